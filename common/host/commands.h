@@ -1,0 +1,20 @@
+// Starting programs and copying files without any shell.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Copies a file byte for byte, replacing an existing destination. Both are
+// path texts (resolved through host_path). Returns false on any error.
+bool copy_file_binary(std::string_view from_text, std::string_view to_text);
+
+// Starts a program directly with an argument vector (argv[0] is the path
+// text of the program, resolved through host_path), standard input from
+// /dev/null, and waits for it. Returns the exit status, or -1 when it could
+// not be started. No shell is involved.
+int run_program(const std::vector<std::string>& argv);
+
+// Ends the process with the exit code after flushing the console. Files
+// still open are closed by the system.
+[[noreturn]] void end_process(int code);

@@ -1,0 +1,60 @@
+// Files opened through the host layer, with the record of what is open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class OpenMode {
+  kRead,             // existing file, read only
+  kCreate,           // create or empty, write only
+  kCreateExclusive,  // create; fails when the name exists already
+  kAppend,           // create if missing, every write goes to the end
+};
+
+// One open file of the program (raw bytes; text mode lives in text_file.h).
+// Every open file is entered in a process-wide record, the way the C
+// library's own stream table works, so that close_all_files can count them.
+class HostFile {
+ public:
+  HostFile() = default;
+  ~HostFile();
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  HostFile(HostFile&& other) noexcept;
+  HostFile& operator=(HostFile&& other) noexcept;
+
+  // Opens the file named by a path text (resolved through host_path).
+  // Returns false when it cannot be opened; a regular file or device only
+  // (a directory never opens).
+  bool open(std::string_view path_text, OpenMode mode);
+  // Opens a host path as it is, without host_path.
+  bool open_host(const std::string& host, OpenMode mode);
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+
+  // Writes all bytes; false on any error (a full disk among them).
+  bool write(std::string_view bytes);
+  // Reads up to n bytes from the current position; returns the count read,
+  // 0 at the end, -1 on error.
+  long read(char* buffer, std::size_t n);
+  // Reads up to n bytes at offset without moving the position.
+  long read_at(int64_t offset, char* buffer, std::size_t n);
+  // Size in bytes, or -1.
+  int64_t size() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Closes every file still open through HostFile (and the text files built
+// on it) and returns how many were closed. The console is not counted.
+int close_all_files();
+
+// The number of files open through HostFile right now.
+int open_file_count();
+
+// Whether the path text names an existing file that can be opened for
+// reading (opened and closed again).
+bool can_open_for_reading(std::string_view path_text);

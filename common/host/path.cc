@@ -1,0 +1,3 @@
+// Placeholder until the host layer lands.
+#include "common/host/path.h"
+std::string host_path(std::string_view text) { return std::string(text); }

@@ -1,0 +1,14 @@
+// Turns the system's path texts (drive letters, backslashes, any case) into host paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Maps a path text to a host path: a leading drive letter and colon is
+// dropped; "\" and "/" both separate components and repeated separators
+// count once; each component is resolved from "/" (absolute) or the working
+// directory (relative) to an entry of exactly that name, else to the first
+// entry (in byte order) equal to it ignoring ASCII case; from the first
+// component with no such entry on, the rest is kept as written. The result
+// uses "/" as separator. An empty text gives an empty path.
+std::string host_path(std::string_view text);

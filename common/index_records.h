@@ -1,0 +1,87 @@
+// The three record layouts of an index set, their codec, writer and reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/host/files.h"
+
+inline constexpr std::size_t kMainRecordSize = 28;
+inline constexpr std::size_t kPathRecordSize = 124;
+inline constexpr std::size_t kDescRecordSize = 270;
+
+// Field widths (bytes, terminator included).
+inline constexpr std::size_t kMainNameField = 16;
+inline constexpr std::size_t kPathField = 100;
+inline constexpr std::size_t kPasswordField = 20;
+inline constexpr std::size_t kDescField = 270;
+
+struct MainIndexRecord {
+  std::string name;     // upper case, at most 13 characters in practice
+  int32_t path_no = 0;  // 1-based record number in the path index
+  int32_t desc_no = 0;  // 1-based record number in the description index
+  uint16_t on_cd = 0;   // 1 in a CD set
+};
+
+struct PathIndexRecord {
+  std::string path;          // ends in "\", at most 99 characters
+  std::string password;      // at most 19 characters, empty for none
+  int32_t access_level = 0;  // 1, 2 or 3
+};
+
+struct DescIndexRecord {
+  std::string text;  // at most 269 characters
+};
+
+// Decodes one record from exactly its size in bytes (little-endian fields,
+// texts up to their NUL inside the field).
+MainIndexRecord decode_main_record(const char* bytes);
+PathIndexRecord decode_path_record(const char* bytes);
+DescIndexRecord decode_desc_record(const char* bytes);
+
+// Writes one index set. Each file keeps one record buffer that is reused
+// for every record: only the text up to its NUL is copied in, so the bytes
+// after a terminator are what the same field held in the record before.
+class IndexSetWriter {
+ public:
+  // Each append writes one record; false on a write error. Texts longer
+  // than their field are cut to the field width less one.
+  bool append_main(HostFile& file, const MainIndexRecord& record);
+  bool append_path(HostFile& file, const PathIndexRecord& record);
+  bool append_desc(HostFile& file, const DescIndexRecord& record);
+
+ private:
+  char main_buffer_[kMainRecordSize] = {};
+  char path_buffer_[kPathRecordSize] = {};
+  char desc_buffer_[kDescRecordSize] = {};
+};
+
+// Streams a main index from its start through a large buffer.
+class MainIndexReader {
+ public:
+  bool open(std::string_view path_text);
+  bool is_open() const { return file_.is_open(); }
+  void close() { file_.close(); }
+  // The raw bytes of the next whole record (valid until the next call), or
+  // nullptr at the end. A partial last record is never returned.
+  const char* next_raw();
+  // Decodes the next whole record; false at the end.
+  bool next(MainIndexRecord& record);
+
+ private:
+  HostFile file_;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// The name field of a raw main record, up to its NUL.
+std::string_view raw_main_name(const char* bytes);
+
+// Reads path or description records by number from an open index file.
+// A number outside the file (below 1, or a record that does not lie wholly
+// inside it) gives false, and nothing is read outside the file.
+bool read_path_record(HostFile& file, int32_t number, PathIndexRecord& record);
+bool read_desc_record(HostFile& file, int32_t number, DescIndexRecord& record);

@@ -1,0 +1,169 @@
+// Text helpers shared by varnek and tolvik.
+#include "common/text.h"
+
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+bool is_left_blank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool is_right_blank(unsigned char c) {
+  return c == ' ' || c == '\r' || c == '\n';
+}
+
+std::size_t clamp_count(int32_t count) {
+  return count < 0 ? 0 : static_cast<std::size_t>(count);
+}
+
+}  // namespace
+
+std::string& text_upper(std::string& text) {
+  for (char& ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (is_ascii_lower(c)) {
+      c = static_cast<unsigned char>(c - 32);
+    } else if (c == 0x84) {
+      c = 0x8E;
+    } else if (c == 0x94) {
+      c = 0x99;
+    } else if (c == 0x81) {
+      c = 0x9A;
+    }
+    ch = static_cast<char>(c);
+  }
+  return text;
+}
+
+std::string text_left(std::string_view source, int32_t count) {
+  return std::string(source.substr(0, clamp_count(count)));
+}
+
+std::string text_right(std::string_view source, int32_t count) {
+  std::size_t n = clamp_count(count);
+  if (n >= source.size()) return std::string(source);
+  return std::string(source.substr(source.size() - n));
+}
+
+std::string text_mid(std::string_view source, int32_t position,
+                     int32_t count) {
+  std::size_t start = position < 1 ? 0 : static_cast<std::size_t>(position) - 1;
+  if (start >= source.size()) return std::string();
+  return std::string(source.substr(start, clamp_count(count)));
+}
+
+int32_t text_last_pos(std::string_view text, char c) {
+  if (c == '\0') return static_cast<int32_t>(text.size()) + 1;
+  std::size_t at = text.rfind(c);
+  return at == std::string_view::npos ? 0 : static_cast<int32_t>(at) + 1;
+}
+
+int32_t text_pos(std::string_view text, std::string_view pattern) {
+  std::size_t at = text.find(pattern);
+  return at == std::string_view::npos ? 0 : static_cast<int32_t>(at) + 1;
+}
+
+void text_ltrim(std::string& text) {
+  std::size_t first = 0;
+  while (first < text.size() &&
+         is_left_blank(static_cast<unsigned char>(text[first]))) {
+    ++first;
+  }
+  text.erase(0, first);
+}
+
+std::string& text_rtrim(std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && is_right_blank(static_cast<unsigned char>(text[end - 1]))) {
+    --end;
+  }
+  text.resize(end);
+  return text;
+}
+
+std::string& text_trim(std::string& text) {
+  text_ltrim(text);
+  return text_rtrim(text);
+}
+
+void add_backslash(std::string& text) {
+  if (text.empty() || text.back() != '\\') text.push_back('\\');
+}
+
+int32_t read_decimal(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
+                             text[i] == '\n' || text[i] == '\r' ||
+                             text[i] == '\v' || text[i] == '\f')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Accumulate as a negative number so that INT32_MIN fits; clamp on the way.
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 - (text[i] - '0');
+    if (value < kMin) value = kMin;  // stays clamped for further digits
+  }
+  if (negative) return static_cast<int32_t>(value);
+  if (-value > std::numeric_limits<int32_t>::max()) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(-value);
+}
+
+double read_double(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
+                             text[i] == '\n' || text[i] == '\r' ||
+                             text[i] == '\v' || text[i] == '\f')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // from_chars never consults the locale, so "1.5" is 1.5 under any LC_*.
+  double value = 0.0;
+  auto result = std::from_chars(text.data() + i, text.data() + text.size(),
+                                value, std::chars_format::general);
+  if (result.ec == std::errc::invalid_argument) return 0.0;
+  return negative ? -value : value;
+}
+
+void cut_to(std::string& text, std::size_t width) {
+  if (text.size() > width) text.resize(width);
+}
+
+std::string_view up_to_nul(std::string_view text) {
+  std::size_t at = text.find('\0');
+  return at == std::string_view::npos ? text : text.substr(0, at);
+}
+
+std::string format_text(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (needed > 0) {
+    out.resize(static_cast<std::size_t>(needed) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(needed));
+  }
+  va_end(args);
+  return out;
+}
+
+std::string decimal_text(int64_t value) { return std::to_string(value); }

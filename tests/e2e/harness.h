@@ -1,0 +1,57 @@
+// A small harness for end-to-end tests: scratch directories and program runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ProgramResult {
+  int exit_code = -1;
+  std::string out;  // standard output, bytes
+  std::string err;  // standard error, bytes
+};
+
+// A fresh directory per test case under the build tree, removed and made
+// anew when constructed; programs run with it as working directory.
+class Scratch {
+ public:
+  // The name should be unique per case (the test name is a good choice).
+  explicit Scratch(std::string_view name);
+  // Uses the current gtest test's suite and name.
+  Scratch();
+
+  const std::string& dir() const { return dir_; }
+  std::string path(std::string_view relative) const;
+  // Writes bytes to a file, making its parent directories.
+  void write(std::string_view relative, std::string_view bytes) const;
+  std::string read(std::string_view relative) const;
+  bool exists(std::string_view relative) const;
+  void make_dir(std::string_view relative) const;
+  // The names in a directory (relative), sorted.
+  std::vector<std::string> list(std::string_view relative) const;
+  // Sets a file's last-write time (seconds since the epoch).
+  void set_mtime(std::string_view relative, long long epoch) const;
+
+  // Runs a program in the directory with the arguments; with a faketime
+  // text ("YYYY-MM-DD hh:mm:ss") the clock is frozen at that local time.
+  ProgramResult run(const std::string& program,
+                    const std::vector<std::string>& args,
+                    const std::string& faketime = "") const;
+  ProgramResult varnek(const std::vector<std::string>& args,
+                       const std::string& faketime = "") const;
+  ProgramResult tolvik(const std::vector<std::string>& args,
+                       const std::string& faketime = "") const;
+
+ private:
+  std::string dir_;
+};
+
+// Replaces every "DD.MM.YY HH:MM:SS" of log lines by that literal text.
+std::string mask_log_times(std::string_view log);
+
+// Splits text into lines at "\n" (a "\r" before it stays).
+std::vector<std::string> split_lines(std::string_view text);
+
+// The paths of the built programs.
+std::string varnek_path();
+std::string tolvik_path();

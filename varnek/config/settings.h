@@ -1,0 +1,59 @@
+// Settings: every value of varnek.cfg, one field per key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Three limits of a call: files, minutes of transfer time, kilobytes (1000).
+struct LimitSet {
+  int32_t files = 0;
+  int32_t minutes = 0;
+  int32_t kilobytes = 0;
+  bool operator==(const LimitSet&) const = default;
+};
+
+// How the response list names files (MAILER key).
+enum class MailerKind {
+  kPlain = 0,    // no MAILER line: bare paths, "^" for files made for the call
+  kBinkley = 1,  // BINKLEY, CANTALOUP, T-MAIL: as kPlain
+  kXenia = 2,    // XENIA: "+" before files to send
+  kBinkd = 3,    // BINKD: "=" for files made for the call, "+" for the rest
+};
+
+inline constexpr std::size_t kMaxSettingText = 255;  // single text values
+inline constexpr std::size_t kMaxListEntry = 99;     // list entries
+inline constexpr std::size_t kMaxTimeEntry = 254;    // NOREQTIME, CRAZYHOUR
+inline constexpr std::size_t kMaxConfigLine = 1023;  // a line of varnek.cfg
+
+struct Settings {
+  // Single texts.
+  std::string vnheader, vnfooter, vnnotfound;
+  std::string twittemplate, slowtemplate, noreqtemplate, crazytemplate;
+  std::string passwordfile;
+  std::string hdmainindex, hdmaindescindex, hdmainpathindex;
+  std::string cdmainindex, cdmaindescindex, cdmainpathindex;
+  std::string sysop, bbsname;  // case kept
+  std::string textfilenotfound, textpwerror, textnoreq, textlimfiles,
+      textlimminut, textlimkilob, textnoaccess;  // case kept
+  // Directories and the log.
+  std::string pktpath;  // ends in "\"
+  std::string tempdir;  // TEMPDIR + task number, no trailing "\"
+  std::string logfile;  // "@TASK" replaced
+  // Numbers, choices and flags.
+  int32_t minspeed = 0;
+  MailerKind mailer = MailerKind::kPlain;
+  bool firstsend = false;
+  bool musik = false;
+  // Lists, in file order.
+  std::vector<std::string> magic, requestmail, senddatei, sendmail, service,
+      norequest, freefile, twitname, twitaka, twitmailer, goodname, goodaka;
+  // Per-task entries.
+  std::vector<std::string> address;
+  std::vector<std::string> noreqtime, crazyhour;  // time texts
+  LimitSet ulimit{10, 30, 2000};
+  LimitSet klimit{10, 30, 2000};
+  LimitSet plimit{10, 30, 2000};
+  LimitSet goodlimit{0, 0, 0};
+};

@@ -1,0 +1,46 @@
+// Writer of netmail packets: reply packets and text packets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct LocalTime;
+struct Run;
+
+// A new 8-character name: one character from the task, seven random digits.
+std::string make_unique_name(Run& run);
+
+// Sets the reply packet path: PKTPATH, a new unique name, ".pkt".
+void new_packet_path(Run& run);
+
+// Writes the reply packet at the reply packet path: headers, kludges and the
+// template text. When the message does not continue, the refusal tearline
+// and the packet end close it; when it continues, it is left open and the
+// crazy hour, when in force, appends its text.
+void write_reply_packet(Run& run, std::string_view template_path,
+                        bool message_continues);
+
+// Writes a new packet holding the text file unchanged, with the headers of
+// the reply packet, and sets run.packet.text_packet_path.
+void write_text_packet(Run& run, std::string_view subject,
+                       std::string_view text_path);
+
+// Our own address for a caller (same zone first, else the first entry),
+// without point; sets run.packet.our_point and the FMPT line.
+std::string choose_own_address(Run& run, std::string_view caller_address);
+
+// The packet password for the caller's address (with its point), or empty.
+std::string look_up_packet_password(Run& run, std::string_view address);
+
+// The 20-byte date field text "05 Mar 26  07:04:09" (19 characters).
+std::string packet_date_text(const LocalTime& time);
+
+// The 92 header bytes for the given values (see the packet layout).
+struct PacketAddresses {
+  int32_t our_zone = 0, our_net = 0, our_node = 0;
+  int32_t dest_zone = 0, dest_net = 0, dest_node = 0;
+};
+std::string build_packet_header(const LocalTime& time,
+                                const PacketAddresses& addresses,
+                                std::string_view password);

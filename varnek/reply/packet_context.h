@@ -1,0 +1,25 @@
+// What the reply packet of a run leaves for the packets written after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr std::size_t kPacketHeaderSize = 92;
+
+struct PacketContext {
+  std::string header;        // the 92 bytes of packet and message header
+  std::string to_name;       // caller's sysop
+  std::string from_name;     // our sysop
+  std::string topt_line;     // "\x01TOPT n\r" or empty
+  std::string fmpt_line;     // "\x01FMPT n\r" or empty
+  std::string intl_line;     // "\x01INTL ...\r"
+  std::string msgid_prefix;  // "\x01MSGID: " + our address + " "
+  int32_t our_point = 0;
+  bool written = false;      // a reply packet exists in this run
+
+  std::string unique_name;        // the name drawn last
+  int32_t digits_drawn = 0;       // counter of all random digits so far
+  std::string reply_packet_path;  // PKTPATH + name + ".pkt"
+  std::string text_packet_path;   // the text packet written last
+};

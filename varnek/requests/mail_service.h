@@ -1,0 +1,28 @@
+// Mail, service and info requests: SENDDATEI, SENDMAIL, REQUESTMAIL, SERVICE.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "varnek/requests/request_tables.h"
+
+struct Run;
+
+// Puts every SENDDATEI file on the response list (log code 23).
+void send_fixed_files(Run& run);
+
+// Sends every SENDMAIL file as a text packet "Info..." (log code 24).
+void send_fixed_mails(Run& run);
+
+// Sends the entry's text file as a text packet "Deine Anforderung...".
+SendState serve_mail_request(Run& run, int32_t blank_pos,
+                             std::string_view special_name,
+                             std::string_view entry);
+
+// Checks that the service program exists and writes its report row.
+SendState check_service(Run& run, std::string_view special_name,
+                        std::string_view command);
+
+// Runs the service program with the caller's address, the task number and
+// the response list's path as its arguments (no shell).
+void run_service(Run& run, std::string_view command);

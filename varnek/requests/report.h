@@ -1,0 +1,46 @@
+// Response list lines and the texts of the report inside the reply.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Run;
+
+// What a response-list line names.
+enum class ListedFile {
+  kToSend,       // a file that stays where it is
+  kMadeForCall,  // reply and text packets, a staged CD copy
+};
+
+// The response-list line for a file by mailer kind (with "\n").
+std::string response_line(const Run& run, std::string_view host_file,
+                          ListedFile kind);
+
+// Appends one line for the file (given as the system's path text; the line
+// names its resolved host path). False when the list could not be opened.
+bool append_response_line(Run& run, std::string_view path_text,
+                          ListedFile kind);
+
+// Creates the response list anew with the reply packet's line (log code 25
+// when it cannot be created).
+void create_response_list(Run& run);
+
+// Appends text to the reply message (text mode). False when it could not.
+bool append_to_reply(Run& run, std::string_view text);
+
+// The request echo: heading and one "\n  -->  %s" per accepted line.
+std::string request_echo_text(const std::vector<std::string>& lines);
+
+// The head of the sent-files table.
+std::string sent_table_head_text();
+
+// The refusal section for the refusal list and the special failure list.
+std::string refusal_section_text(const std::vector<std::string>& refusals,
+                                 const std::vector<std::string>& specials);
+
+// Appends the VNNOTFOUND template (Err: 13 not fatal).
+void write_not_found_text(Run& run);
+
+// Appends VNFOOTER, the tearline and the packet end (Err: 11 fatal).
+void write_footer(Run& run);

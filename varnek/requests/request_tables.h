@@ -1,0 +1,53 @@
+// The request tables, outcomes and counters of one call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t kMaxRequestLine = 79;
+inline constexpr std::size_t kMaxRequestPassword = 39;
+inline constexpr std::size_t kMaxSpecialFailureLine = 99;
+inline constexpr std::size_t kMaxRefusalLine = 269;
+inline constexpr char kServedMarker[] = "========.===";
+
+enum class RequestOutcome {
+  kDone = 1,
+  kNotSend = 2,
+  kMaxFiles = 3,
+  kMaxKilo = 4,
+  kMaxMinit = 5,
+  kPassErr = 6,
+  kNoAccess = 7,
+  kNoReq = 8,
+};
+
+// Result of one attempt to send or serve.
+enum class SendState { kSent = 0, kMissing = 1, kPasswordError = 2, kAccessDenied = 3 };
+
+// One distinct request.
+struct Request {
+  std::string request;   // shown in the refusal report; loses its password
+  std::string xrequest;  // matched against the index
+  RequestOutcome outcome = RequestOutcome::kNotSend;
+  std::string password;  // taken once from request, then kept
+};
+
+struct RequestTables {
+  std::vector<std::string> hmrequest;  // accepted lines, duplicates kept
+  std::vector<Request> requests;       // distinct requests, in order
+  std::vector<std::string> special_failures;  // "%-12s  %s\n" lines
+  std::vector<std::string> refusals;          // refusal list lines
+};
+
+struct Counters {
+  int32_t files_sent = 0;        // indexed + magic files + services run
+  int32_t plain_files_sent = 0;  // indexed files only
+  int64_t plain_bytes_sent = 0;  // sizes of indexed files
+  int64_t total_bytes_sent = 0;  // sizes of all files sent
+  int64_t last_size = 0;         // size of the file just sent (log lines)
+};
+
+// Which index set a pass reads.
+enum class IndexPass { kHardDisk, kCd };

@@ -1,0 +1,42 @@
+// The activity log: one line per event, chosen by a numeric log code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/host/files.h"
+
+struct Run;
+
+// The log files opened in this run; the last one opened is written to. An
+// earlier one stays open until the run ends.
+struct LogStream {
+  std::vector<HostFile> files;
+  bool is_open() const { return !files.empty() && files.back().is_open(); }
+};
+
+// Opens path_text for appending and makes it the log stream. A file that
+// cannot be opened leaves no log open (later lines are dropped).
+void open_log(Run& run, std::string_view path_text);
+
+// Closes every log file of the run.
+void close_log(Run& run);
+
+// The log line of a code, or empty for an unknown code. Date is DD.MM.YY,
+// time HH:MM:SS. size is the file size (codes 3 and 7), our_address and baud
+// are the values of code 15.
+std::string format_log_line(int code, std::string_view date,
+                            std::string_view time, std::string_view text,
+                            int64_t size, std::string_view our_address,
+                            int32_t baud);
+
+// Writes one line of the code with the text into the open log, in a single
+// write. Unknown codes and a closed log write nothing; write errors are
+// ignored. Codes 3 and 7 show run.counters.last_size; code 15 shows the
+// chosen own address and the session's baud rate.
+void write_log(Run& run, int code, std::string_view text);
+
+// "Varnek V1.02b" + target tag + suffix, e.g. " Gamma Begin".
+std::string varnek_version_text(std::string_view suffix);

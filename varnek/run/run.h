@@ -1,0 +1,34 @@
+// The one record of a run: every process-wide value, owned by main.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "varnek/config/settings.h"
+#include "varnek/reply/macro_table.h"
+#include "varnek/reply/packet_context.h"
+#include "varnek/requests/request_tables.h"
+#include "varnek/run/log.h"
+#include "varnek/session/session_info.h"
+
+inline constexpr char kConfigFileName[] = "varnek.cfg";
+
+struct Run {
+  // Command line.
+  int32_t task = 1;
+  std::string session_path;
+  bool config_test = false;
+
+  Settings settings;
+  LogStream log;
+  MacroTable macros;
+  SessionInfo session;
+  CallerClass caller;
+  CallState call;
+  CrazyHourState crazy;
+  PacketContext packet;
+  std::string our_address;  // chosen own address without point (log code 15)
+  RequestTables tables;
+  Counters counters;
+  IndexPass pass = IndexPass::kHardDisk;
+};

@@ -1,0 +1,18 @@
+// The top of varnek: banner, command line, the run sequence, exit codes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Run;
+
+// The bytes of the start banner.
+std::string varnek_banner();
+
+// Runs varnek with the arguments after the program name and returns the
+// exit code (0, or 5 and 15 from inside the run, which end the process).
+int run_varnek(Run& run, const std::vector<std::string>& args);
+
+// The session run: configuration, bell, session file, admission, requests,
+// then the normal end. Returns 0.
+int run_session(Run& run);
