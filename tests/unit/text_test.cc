@@ -3,4 +3,116 @@
 
 #include <gtest/gtest.h>
 
-TEST(TextTest, Placeholder) { EXPECT_EQ(text_pos("ABC", "B"), 2); }
+#include <limits>
+
+TEST(TextTest, UpperMapsAsciiAndUmlautsOnly) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"m\x81ller.zip", "M\x9aLLER.ZIP"},  // ü -> Ü
+      {"stra\xe1" "e", "STRA\xe1" "E"},       // ß stays
+      {"\x84\x94\x81", "\x8e\x99\x9a"},
+      {"caf\x82", "CAF\x82"},                // é stays
+      {"a-z{}`~", "A-Z{}`~"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::string text = c.in;
+    EXPECT_EQ(text_upper(text), c.out);
+  }
+}
+
+TEST(TextTest, SubstringsByPositionAndCount) {
+  EXPECT_EQ(text_left("ABC", 5), "ABC");
+  EXPECT_EQ(text_left("ABC", 0), "");
+  EXPECT_EQ(text_left("ABC", -3), "");  // negative count clamps to 0
+  EXPECT_EQ(text_right("ABCDE", 2), "DE");
+  EXPECT_EQ(text_right("ABCDE", 9), "ABCDE");
+  EXPECT_EQ(text_right("ABCDE", -1), "");
+  EXPECT_EQ(text_mid("ABCDE", 2, 3), "BCD");
+  EXPECT_EQ(text_mid("ABCDE", 4, 10), "DE");
+  EXPECT_EQ(text_mid("ABCDE", 6, 1), "");
+  EXPECT_EQ(text_mid("ABCDE", 0, 2), "AB");   // position below 1 counts as 1
+  EXPECT_EQ(text_mid("ABCDE", -5, 2), "AB");
+  EXPECT_EQ(text_mid("ABCDE", 2, -1), "");
+  // In place: the same buffer as source and destination.
+  std::string text = "AB CD";
+  text = text_mid(text, 3, 1000);
+  EXPECT_EQ(text, " CD");
+  text = text_left(text, 2);
+  EXPECT_EQ(text, " C");
+}
+
+TEST(TextTest, Positions) {
+  EXPECT_EQ(text_last_pos("C:\\FILES\\A.ZIP", '\\'), 9);
+  EXPECT_EQ(text_last_pos("C:\\FILES\\A.ZIP", '/'), 0);
+  EXPECT_EQ(text_last_pos("ABC", '\0'), 4);
+  EXPECT_EQ(text_last_pos("", '\0'), 1);
+  EXPECT_EQ(text_pos("ADDRESS 1 9:99/99", " "), 8);
+  EXPECT_EQ(text_pos("ADDRESS 1 9:99/99", "*"), 0);
+  EXPECT_EQ(text_pos("ADDRESS 1 9:99/99", ""), 1);
+  EXPECT_EQ(text_pos("", ""), 1);
+  EXPECT_EQ(text_pos("", "A"), 0);
+  EXPECT_EQ(text_pos("abc", "B"), 0);  // case counts
+}
+
+TEST(TextTest, TrimsKeepTrailingTab) {
+  struct Case {
+    std::string in, ltrim, rtrim, trim;
+  } cases[] = {
+      {"\tABC\t", "ABC\t", "\tABC\t", "ABC\t"},
+      {"ABC \r\n", "ABC \r\n", "ABC", "ABC"},
+      {" \t\r\n", "", " \t", ""},
+      {"  A B  ", "A B  ", "  A B", "A B"},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::string l = c.in, r = c.in, t = c.in;
+    text_ltrim(l);
+    text_rtrim(r);
+    text_trim(t);
+    EXPECT_EQ(l, c.ltrim);
+    EXPECT_EQ(r, c.rtrim);
+    EXPECT_EQ(t, c.trim);
+  }
+}
+
+TEST(TextTest, AddBackslash) {
+  for (auto [in, out] : {std::pair<std::string, std::string>{"C:\\PKT", "C:\\PKT\\"},
+                         {"C:\\PKT\\", "C:\\PKT\\"},
+                         {"", "\\"}}) {
+    std::string text = in;
+    add_backslash(text);
+    EXPECT_EQ(text, out);
+  }
+}
+
+TEST(TextTest, ReadDecimalIsLenientAndClamps) {
+  struct Case {
+    const char* in;
+    int32_t value;
+  } cases[] = {
+      {"abc", 0},      {"3x", 3},          {"  42", 42},      {"-7", -7},
+      {"+8", 8},       {"", 0},            {"14400/ARQ", 14400},
+      {"01", 1},       {"- 5", 0},         {"99999999999999", std::numeric_limits<int32_t>::max()},
+      {"-99999999999999", std::numeric_limits<int32_t>::min()},
+      {"2147483647", 2147483647},          {"-2147483648", std::numeric_limits<int32_t>::min()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(read_decimal(c.in), c.value);
+  }
+}
+
+TEST(TextTest, ReadDoubleIgnoresLocaleAndStopsAtJunk) {
+  EXPECT_DOUBLE_EQ(read_double("1.5"), 1.5);
+  EXPECT_DOUBLE_EQ(read_double(" 2"), 2.0);
+  EXPECT_DOUBLE_EQ(read_double("0.3xyz"), 0.3);
+  EXPECT_DOUBLE_EQ(read_double("-2.5"), -2.5);
+  EXPECT_DOUBLE_EQ(read_double("+.5"), 0.5);
+  EXPECT_DOUBLE_EQ(read_double("1e2"), 100.0);
+  EXPECT_DOUBLE_EQ(read_double("x"), 0.0);
+  EXPECT_DOUBLE_EQ(read_double(""), 0.0);
+}

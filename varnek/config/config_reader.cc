@@ -1,6 +1,317 @@
-// Placeholder
+// Reader of varnek.cfg into Settings, with the per-task entries.
 #include "varnek/config/config_reader.h"
+
+#include <string>
+
+#include "common/host/console.h"
+#include "common/host/dir_search.h"
+#include "common/host/text_file.h"
+#include "common/text.h"
+#include "varnek/reply/macro_table.h"
+#include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
-void read_configuration(Run&) {}
-void handle_config_line(Run&, std::string_view) {}
-bool designator_reads_as_task(std::string_view, int32_t) { return false; }
+
+namespace {
+
+using List = std::vector<std::string> Settings::*;
+using Text = std::string Settings::*;
+
+// One key: what its value fills and how.
+enum class KeyKind {
+  kText,          // single text from the upper-cased line
+  kTextCaseKept,  // single text from the line as written
+  kList,          // list entry, upper case
+  kTaskList,      // per-task list entry (ADDRESS)
+  kTaskLimit,     // per-task limit
+  kTimeList,      // per-task time text (NOREQTIME, CRAZYHOUR)
+  kGoodLimit,     // favoured callers' limit, no designator
+  kSpecial,       // handled by its own function
+};
+
+enum class LimitField { kFiles, kMinutes, kKilobytes };
+
+struct Key {
+  const char* keyword;
+  KeyKind kind;
+  Text text = nullptr;
+  List list = nullptr;
+  const char* tag = "";
+  LimitSet Settings::*limits = nullptr;
+  LimitField field = LimitField::kFiles;
+};
+
+const Key kKeys[] = {
+    {"VNHEADER", KeyKind::kText, &Settings::vnheader},
+    {"VNFOOTER", KeyKind::kText, &Settings::vnfooter},
+    {"VNNOTFOUND", KeyKind::kText, &Settings::vnnotfound},
+    {"TWITTEMPLATE", KeyKind::kText, &Settings::twittemplate},
+    {"SLOWTEMPLATE", KeyKind::kText, &Settings::slowtemplate},
+    {"NOREQTEMPLATE", KeyKind::kText, &Settings::noreqtemplate},
+    {"CRAZYTEMPLATE", KeyKind::kText, &Settings::crazytemplate},
+    {"PASSWORDFILE", KeyKind::kText, &Settings::passwordfile},
+    {"HDMAININDEX", KeyKind::kText, &Settings::hdmainindex},
+    {"HDMAINDESCINDEX", KeyKind::kText, &Settings::hdmaindescindex},
+    {"HDMAINPATHINDEX", KeyKind::kText, &Settings::hdmainpathindex},
+    {"CDMAININDEX", KeyKind::kText, &Settings::cdmainindex},
+    {"CDMAINDESCINDEX", KeyKind::kText, &Settings::cdmaindescindex},
+    {"CDMAINPATHINDEX", KeyKind::kText, &Settings::cdmainpathindex},
+    {"SYSOP", KeyKind::kSpecial, &Settings::sysop},
+    {"BBSNAME", KeyKind::kSpecial, &Settings::bbsname},
+    {"TEXTFILENOTFOUND", KeyKind::kTextCaseKept, &Settings::textfilenotfound},
+    {"TEXTPWERROR", KeyKind::kTextCaseKept, &Settings::textpwerror},
+    {"TEXTNOREQ", KeyKind::kTextCaseKept, &Settings::textnoreq},
+    {"TEXTLIMFILES", KeyKind::kTextCaseKept, &Settings::textlimfiles},
+    {"TEXTLIMMINUT", KeyKind::kTextCaseKept, &Settings::textlimminut},
+    {"TEXTLIMKILOB", KeyKind::kTextCaseKept, &Settings::textlimkilob},
+    {"TEXTNOACCESS", KeyKind::kTextCaseKept, &Settings::textnoaccess},
+    {"PKTPATH", KeyKind::kSpecial},
+    {"TEMPDIR", KeyKind::kSpecial},
+    {"LOGFILE", KeyKind::kSpecial},
+    {"MINSPEED", KeyKind::kSpecial},
+    {"MAILER", KeyKind::kSpecial},
+    {"FIRSTSEND", KeyKind::kSpecial},
+    {"MUSIK", KeyKind::kSpecial},
+    {"MAGIC", KeyKind::kList, nullptr, &Settings::magic, "magic"},
+    {"REQUESTMAIL", KeyKind::kList, nullptr, &Settings::requestmail, "requestmail"},
+    {"SENDDATEI", KeyKind::kList, nullptr, &Settings::senddatei, "senddatei"},
+    {"SENDMAIL", KeyKind::kList, nullptr, &Settings::sendmail, "sendmail"},
+    {"SERVICE", KeyKind::kList, nullptr, &Settings::service, "service"},
+    {"NOREQUEST", KeyKind::kList, nullptr, &Settings::norequest, "norequest"},
+    {"FREEFILE", KeyKind::kList, nullptr, &Settings::freefile, "freefile"},
+    {"TWITNAME", KeyKind::kList, nullptr, &Settings::twitname, "twitname"},
+    {"TWITAKA", KeyKind::kList, nullptr, &Settings::twitaka, "twitaka"},
+    {"TWITMAILER", KeyKind::kList, nullptr, &Settings::twitmailer, "twitmailer"},
+    {"GOODNAME", KeyKind::kList, nullptr, &Settings::goodname, "goodname"},
+    {"GOODAKA", KeyKind::kList, nullptr, &Settings::goodaka, "goodaka"},
+    {"ADDRESS", KeyKind::kTaskList, nullptr, &Settings::address, "address"},
+    {"ULIMITFILES", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::ulimit, LimitField::kFiles},
+    {"ULIMITMINUTEN", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::ulimit, LimitField::kMinutes},
+    {"ULIMITKILOBYTE", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::ulimit, LimitField::kKilobytes},
+    {"KLIMITFILES", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::klimit, LimitField::kFiles},
+    {"KLIMITMINUTEN", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::klimit, LimitField::kMinutes},
+    {"KLIMITKILOBYTE", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::klimit, LimitField::kKilobytes},
+    {"PLIMITFILES", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::plimit, LimitField::kFiles},
+    {"PLIMITMINUTEN", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::plimit, LimitField::kMinutes},
+    {"PLIMITKILOBYTE", KeyKind::kTaskLimit, nullptr, nullptr, "", &Settings::plimit, LimitField::kKilobytes},
+    {"NOREQTIME", KeyKind::kTimeList, nullptr, &Settings::noreqtime, "noreqtime"},
+    {"CRAZYHOUR", KeyKind::kTimeList, nullptr, &Settings::crazyhour, "crazyhour"},
+    {"GOODLIMITFILES", KeyKind::kGoodLimit, nullptr, nullptr, "", &Settings::goodlimit, LimitField::kFiles},
+    {"GOODLIMITMINUTEN", KeyKind::kGoodLimit, nullptr, nullptr, "", &Settings::goodlimit, LimitField::kMinutes},
+    {"GOODLIMITKILOBYTE", KeyKind::kGoodLimit, nullptr, nullptr, "", &Settings::goodlimit, LimitField::kKilobytes},
+};
+
+// One line of the file: the upper-cased form and the form as written.
+struct ConfigLine {
+  std::string upper;
+  std::string written;
+};
+
+// The value after a key of the given length, trimmed.
+std::string value_after(const std::string& line, std::size_t key_length) {
+  std::string value = line.substr(key_length);
+  text_trim(value);
+  return value;
+}
+
+int32_t& limit_field(LimitSet& limits, LimitField field) {
+  switch (field) {
+    case LimitField::kMinutes:
+      return limits.minutes;
+    case LimitField::kKilobytes:
+      return limits.kilobytes;
+    case LimitField::kFiles:
+      break;
+  }
+  return limits.files;
+}
+
+// ADDRESS and the limit keys: "designator rest"; true when it applies.
+bool split_task_entry(const std::string& value, int32_t task,
+                      std::string& rest) {
+  int32_t blank = text_pos(value, " ");
+  std::string designator;
+  if (blank == 0) {
+    rest = value;
+  } else {
+    designator = text_left(value, blank - 1);
+    rest = text_mid(value, blank + 1, static_cast<int32_t>(value.size()));
+    text_trim(designator);
+    text_trim(rest);
+  }
+  return designator == "*" || designator_reads_as_task(designator, task);
+}
+
+// NOREQTIME and CRAZYHOUR: the designator up to and including the first
+// blank applies when it reads as the task or holds a "*".
+bool time_entry_applies(const std::string& value, int32_t task) {
+  int32_t blank = text_pos(value, " ");
+  if (blank == 0) return designator_reads_as_task("", task);
+  std::string designator = text_left(value, blank);
+  text_ltrim(designator);
+  return designator_reads_as_task(designator, task) ||
+         text_pos(designator, "*") != 0;
+}
+
+// The time text runs from two characters before the line's first ":" to
+// its end, trimmed. A line without ":" has none.
+bool time_text_of(const std::string& upper_line, std::string& time_text) {
+  int32_t colon = text_pos(upper_line, ":");
+  if (colon == 0) return false;
+  time_text = text_mid(upper_line, colon - 2,
+                       static_cast<int32_t>(upper_line.size()));
+  text_trim(time_text);
+  return true;
+}
+
+void handle_logfile(Run& run, std::string value) {
+  int32_t at = text_pos(value, "@TASK");
+  if (at != 0) {
+    value = text_left(value, at - 1) + decimal_text(run.task) +
+            text_mid(value, at + 5, static_cast<int32_t>(value.size()));
+    text_rtrim(value);
+  }
+  cut_to(value, kMaxSettingText);
+  run.settings.logfile = value;
+  open_log(run, value);
+  write_log(run, 5, varnek_version_text(" Gamma Begin"));
+}
+
+void handle_tempdir(Run& run, std::string value) {
+  add_backslash(value);
+  value += decimal_text(run.task);
+  cut_to(value, kMaxSettingText);
+  run.settings.tempdir = value;
+  make_directory(value);  // an existing directory or a failure is ignored
+}
+
+void handle_mailer(Run& run, const std::string& value) {
+  if (value == "BINKLEY" || value == "CANTALOUP" || value == "T-MAIL") {
+    run.settings.mailer = MailerKind::kBinkley;
+  } else if (value == "XENIA") {
+    run.settings.mailer = MailerKind::kXenia;
+  } else if (value == "BINKD") {
+    run.settings.mailer = MailerKind::kBinkd;
+  }
+}
+
+void handle_special(Run& run, const Key& key, const ConfigLine& line,
+                    std::size_t key_length) {
+  std::string value = value_after(line.upper, key_length);
+  std::string keyword = key.keyword;
+  Settings& settings = run.settings;
+  if (keyword == "SYSOP" || keyword == "BBSNAME") {
+    std::string written = value_after(line.written, key_length);
+    cut_to(written, kMaxSettingText);
+    settings.*key.text = written;
+    set_macro_value(run.macros, keyword == "SYSOP" ? kSysopMacro : kBbsName,
+                    written);
+  } else if (keyword == "PKTPATH") {
+    add_backslash(value);
+    cut_to(value, kMaxSettingText);
+    settings.pktpath = value;
+  } else if (keyword == "TEMPDIR") {
+    handle_tempdir(run, value);
+  } else if (keyword == "LOGFILE") {
+    handle_logfile(run, value);
+  } else if (keyword == "MINSPEED") {
+    settings.minspeed = read_decimal(value);
+    set_macro_value(run.macros, kMinBaud, decimal_text(settings.minspeed));
+  } else if (keyword == "MAILER") {
+    handle_mailer(run, value);
+  } else if (keyword == "FIRSTSEND") {
+    settings.firstsend = true;
+  } else if (keyword == "MUSIK") {
+    settings.musik = true;
+  }
+}
+
+void add_entry(Run& run, std::vector<std::string>& list, std::string entry,
+               std::size_t width, const char* tag) {
+  cut_to(entry, width);
+  grow_list(run, list, std::move(entry), tag);
+}
+
+void handle_key(Run& run, const Key& key, const ConfigLine& line) {
+  std::size_t key_length = std::char_traits<char>::length(key.keyword);
+  Settings& settings = run.settings;
+  std::string value = value_after(line.upper, key_length);
+  std::string rest;
+  switch (key.kind) {
+    case KeyKind::kText:
+      cut_to(value, kMaxSettingText);
+      settings.*key.text = value;
+      break;
+    case KeyKind::kTextCaseKept:
+      value = value_after(line.written, key_length);
+      cut_to(value, kMaxSettingText);
+      settings.*key.text = value;
+      break;
+    case KeyKind::kList:
+      add_entry(run, settings.*key.list, value, kMaxListEntry, key.tag);
+      break;
+    case KeyKind::kTaskList:
+      if (split_task_entry(value, run.task, rest)) {
+        add_entry(run, settings.*key.list, rest, kMaxListEntry, key.tag);
+      }
+      break;
+    case KeyKind::kTaskLimit:
+      if (split_task_entry(value, run.task, rest)) {
+        limit_field(settings.*key.limits, key.field) = read_decimal(rest);
+      }
+      break;
+    case KeyKind::kTimeList:
+      if (time_entry_applies(value, run.task) &&
+          time_text_of(line.upper, rest)) {
+        add_entry(run, settings.*key.list, rest, kMaxTimeEntry, key.tag);
+      }
+      break;
+    case KeyKind::kGoodLimit:
+      limit_field(settings.*key.limits, key.field) = read_decimal(value);
+      break;
+    case KeyKind::kSpecial:
+      handle_special(run, key, line, key_length);
+      break;
+  }
+}
+
+}  // namespace
+
+bool designator_reads_as_task(std::string_view designator, int32_t task) {
+  return read_decimal(designator) == task;
+}
+
+void handle_config_line(Run& run, std::string_view raw_line) {
+  ConfigLine line;
+  line.written = std::string(raw_line);
+  text_trim(line.written);
+  line.upper = line.written;
+  text_upper(line.upper);
+  if (line.upper.empty() || line.upper[0] == ';') return;
+  for (const Key& key : kKeys) {
+    if (line.upper.compare(0, std::char_traits<char>::length(key.keyword),
+                           key.keyword) == 0) {
+      handle_key(run, key, line);
+      return;  // no key is the beginning of another
+    }
+  }
+}
+
+void read_configuration(Run& run) {
+  run.settings.ulimit = run.settings.klimit = run.settings.plimit =
+      LimitSet{10, 30, 2000};
+  TextReader file;
+  if (!file.open(kConfigFileName)) {
+    fatal_file_error(run, 8, kConfigFileName);
+  }
+  int line_number = 0;
+  std::string piece;
+  while (file.read_piece(piece, kMaxConfigLine)) {
+    if (run.config_test) {
+      console_write(format_text("\nPr\x81" "fe Zeile %d", line_number));
+      ++line_number;
+    }
+    handle_config_line(run, piece);
+  }
+  file.close();
+}

@@ -1,10 +1,49 @@
-// Placeholder
+// The fatal exit, file error reports, the memory error and the bell.
 #include "varnek/run/fatal.h"
-#include "varnek/run/run.h"
+
 #include "common/host/commands.h"
-void fatal_exit(Run&) { end_process(15); }
-void report_file_error(Run&, int, std::string_view, std::string_view) {}
-void fatal_file_error(Run& r, int, std::string_view, std::string_view) { fatal_exit(r); }
-void report_missing_file(Run&, std::string_view) {}
-void memory_error(Run& r, std::string_view) { fatal_exit(r); }
-void ring_bell(Run&) {}
+#include "common/host/console.h"
+#include "common/host/files.h"
+#include "common/text.h"
+#include "varnek/run/log.h"
+#include "varnek/run/run.h"
+
+void fatal_exit(Run& run) {
+  write_log(run, 1, "Varnek V1.02b Gamma Fehlerhaft beendet");
+  int closed = close_all_files();
+  console_write(format_text("Anzahl der geschlossenen Files = %d\n", closed));
+  end_process(15);
+}
+
+void report_file_error(Run& run, int number, std::string_view name,
+                       std::string_view log_text) {
+  console_write(format_text("\nErr: %d. Ich kann die Datei %s nicht oeffnen !?!\n",
+                            number, std::string(up_to_nul(name)).c_str()));
+  std::string text =
+      log_text.empty() ? format_text("%2d", number) : std::string(log_text);
+  write_log(run, 8, text);
+}
+
+void fatal_file_error(Run& run, int number, std::string_view name,
+                      std::string_view log_text) {
+  report_file_error(run, number, name, log_text);
+  fatal_exit(run);
+}
+
+void report_missing_file(Run& run, std::string_view path) {
+  console_write(format_text("\nErr:     File %s nicht vorhanden !\n",
+                            std::string(up_to_nul(path)).c_str()));
+  write_log(run, 2, path);
+}
+
+void memory_error(Run& run, std::string_view tag) {
+  console_write("\n\nSpeicherfehler !");
+  write_log(run, 16, tag);
+  fatal_exit(run);
+}
+
+void ring_bell(Run& run) {
+  if (!run.settings.musik) return;
+  console_write("\x07");
+  console_write("\x07");
+}

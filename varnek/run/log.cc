@@ -1,8 +1,109 @@
-// Placeholder
+// The activity log: one line per event, chosen by a numeric log code.
 #include "varnek/run/log.h"
+
+#include <cinttypes>
+
+#include "common/host/clock.h"
+#include "common/host/text_file.h"
+#include "common/text.h"
 #include "varnek/run/run.h"
-void open_log(Run&, std::string_view) {}
-void close_log(Run&) {}
-std::string format_log_line(int, std::string_view, std::string_view, std::string_view, int64_t, std::string_view, int32_t) { return {}; }
-void write_log(Run&, int, std::string_view) {}
-std::string varnek_version_text(std::string_view s) { return std::string("Varnek V1.02b") + VARNEK_TARGET_TAG + std::string(s); }
+
+namespace {
+
+constexpr char kVersion[] = "Varnek V1.02b";
+
+// The fixed text around the text of each code; "%s %s" are date and time.
+struct LogForm {
+  int code;
+  const char* mark_and_head;  // up to and including " - "
+  const char* before_text;    // between " - " and the text
+  const char* after_text;     // line end (and the empty line)
+};
+
+constexpr LogForm kForms[] = {
+    {1, "+", "", "\n\n"},
+    {2, "!", "(Fehlt) ", "\n"},
+    {4, ":", "Request von ", "\n"},
+    {5, "+", "", "\n"},
+    {6, "?", "(Not found) ", "\n"},
+    {8, "!", "Datei-Fehler-Nr: ", "\n"},
+    {9, "-", "(Max Files) ", "\n"},
+    {10, "-", "(Max Kilos) ", "\n"},
+    {11, "-", "(Max Minit) ", "\n"},
+    {12, "+", "(Sende Service) ", "\n"},
+    {13, "+", "(PasswortError) ", "\n"},
+    {14, "+", "(NoAccess) ", "\n"},
+    {16, "!", "(Speicherfehler) ", "\n"},
+    {17, "+", "(NoRequest) ", "\n"},
+    {18, "+", "(Frec) ", "\n"},
+    {19, "+", "Mailer: ", "\n"},
+    {22, "+", "(Sende RequestMail) ", "\n"},
+    {23, "+", "(Sende SendDatei) ", "\n"},
+    {24, "+", "(Sende SendMail)  ", "\n"},
+    {25, "!", "(Can't open Responselist) ", "\n"},
+};
+
+std::string two_digits(int value) { return format_text("%02d", value % 100); }
+
+}  // namespace
+
+std::string varnek_version_text(std::string_view suffix) {
+  return std::string(kVersion) + VARNEK_TARGET_TAG + std::string(suffix);
+}
+
+void open_log(Run& run, std::string_view path_text) {
+  HostFile file;
+  file.open(path_text, OpenMode::kAppend);
+  // A log that cannot be opened leaves no log: later lines are dropped.
+  run.log.files.push_back(std::move(file));
+}
+
+void close_log(Run& run) {
+  for (HostFile& file : run.log.files) file.close();
+  run.log.files.clear();
+}
+
+std::string format_log_line(int code, std::string_view date,
+                            std::string_view time, std::string_view text,
+                            int64_t size, std::string_view our_address,
+                            int32_t baud) {
+  std::string head = std::string(date) + " " + std::string(time) + " - ";
+  std::string body(up_to_nul(text));
+  switch (code) {
+    case 3:
+      return "+ " + head + format_text("(Sende %9" PRId64 ") ", size) + body + "\n";
+    case 7:
+      return "+ " + head + format_text("(Sende Magic %9" PRId64 ") ", size) + body +
+             "\n";
+    case 15:
+      return ": " + head + "OurAka " + std::string(our_address) +
+             format_text(" Baud %d", baud) + "\n";
+    case 21:
+      return "+ " + head + varnek_version_text(" Gamma End") + "\n\n";
+    default:
+      break;
+  }
+  for (const LogForm& form : kForms) {
+    if (form.code == code) {
+      return std::string(form.mark_and_head) + " " + head + form.before_text +
+             body + form.after_text;
+    }
+  }
+  return std::string();
+}
+
+void write_log(Run& run, int code, std::string_view text) {
+  if (!run.log.is_open()) return;
+  LocalTime now = local_now();
+  std::string date = two_digits(now.day) + "." + two_digits(now.month) + "." +
+                     two_digits(now.year);
+  std::string time = two_digits(now.hour) + ":" + two_digits(now.minute) + ":" +
+                     two_digits(now.second);
+  std::string line = format_log_line(code, date, time, text,
+                                     run.counters.last_size, run.our_address,
+                                     run.session.baud);
+  if (line.empty()) return;
+  // One write per line: runs of several tasks that share a log never
+  // interleave inside a line. A failed write is ignored.
+  run.log.files.back().write(to_text_mode(line));
+}

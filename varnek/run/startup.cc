@@ -1,6 +1,75 @@
-// Placeholder
+// The top of varnek: banner, command line, the run sequence, exit codes.
 #include "varnek/run/startup.h"
+
+#include "common/host/console.h"
+#include "common/host/files.h"
+#include "common/text.h"
+#include "varnek/config/config_reader.h"
+#include "varnek/requests/request_loop.h"
+#include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
-std::string varnek_banner() { return {}; }
-int run_varnek(Run&, const std::vector<std::string>&) { return 0; }
-int run_session(Run&) { return 0; }
+#include "varnek/session/policy.h"
+#include "varnek/session/session_file.h"
+
+namespace {
+
+constexpr std::size_t kBannerWidth = 79;
+constexpr char kHorizontalLine = '\xC4';
+
+void show_usage() {
+  // Formatted output, so "%%" shows as "%".
+  console_write(format_text("\n\nAufruf z.B.: Varnek C:\\binkley\\%%1 Task"));
+  console_write(format_text("\n(dabei ist %%1 die Srif-Datei des Mailers und"));
+  console_write(format_text("\nTask die jeweilige Tasknummer)\n\n"));
+  console_write(
+      format_text("\noder\n\nAufruf: Varnek CFG\nzum Test der varnek.cfg\n\n"));
+}
+
+int run_config_test(Run& run) {
+  console_write("\n\nTeste varnek.cfg mit Task 1\n\n");
+  run.task = 1;
+  run.config_test = true;
+  read_configuration(run);
+  console_write("\n\nScheinbar alles ok...\n");
+  return 0;
+}
+
+}  // namespace
+
+std::string varnek_banner() {
+  std::string bar = std::string(" Varnek/2 V1.02b") + VARNEK_TARGET_TAG;
+  if (bar.size() < kBannerWidth) bar.append(kBannerWidth - bar.size(), ' ');
+  return "\033[2J\033[44m" + bar + "\033[40m\n" +
+         std::string(kBannerWidth, kHorizontalLine) + "\n";
+}
+
+int run_varnek(Run& run, const std::vector<std::string>& args) {
+  console_write(varnek_banner());
+  run.task = 1;
+  if (args.size() == 2) {
+    run.session_path = args[0];
+    run.task = read_decimal(args[1]);
+    return run_session(run);
+  }
+  if (args.size() == 1) {
+    std::string mode = args[0];
+    if (text_upper(mode) == "CFG") return run_config_test(run);
+    return 0;  // one other argument: nothing beyond the banner
+  }
+  show_usage();
+  return 0;
+}
+
+int run_session(Run& run) {
+  read_configuration(run);
+  ring_bell(run);
+  read_session_file(run);
+  admit_caller(run);  // a refused call ends in here with exit code 5
+  process_requests(run);
+  console_write("\n\nDas war's...\n");
+  write_log(run, 21, "");
+  run.log.files.clear();
+  close_all_files();
+  return 0;
+}

@@ -1,0 +1,65 @@
+// Tests of the activity log's line forms.
+#include "varnek/run/log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kTag = VARNEK_TARGET_TAG;
+
+std::string line(int code, std::string_view text, int64_t size = 0) {
+  return format_log_line(code, "05.01.26", "07:04:09", text, size, "2:240/100", 28800);
+}
+
+}  // namespace
+
+TEST(LogTest, EveryCodeHasItsFormAndMark) {
+  struct Case {
+    int code;
+    std::string expected;
+  } cases[] = {
+      {1, "+ 05.01.26 07:04:09 - T\n\n"},
+      {2, "! 05.01.26 07:04:09 - (Fehlt) T\n"},
+      {3, "+ 05.01.26 07:04:09 - (Sende     12345) T\n"},
+      {4, ": 05.01.26 07:04:09 - Request von T\n"},
+      {5, "+ 05.01.26 07:04:09 - T\n"},
+      {6, "? 05.01.26 07:04:09 - (Not found) T\n"},
+      {7, "+ 05.01.26 07:04:09 - (Sende Magic     12345) T\n"},
+      {8, "! 05.01.26 07:04:09 - Datei-Fehler-Nr: T\n"},
+      {9, "- 05.01.26 07:04:09 - (Max Files) T\n"},
+      {10, "- 05.01.26 07:04:09 - (Max Kilos) T\n"},
+      {11, "- 05.01.26 07:04:09 - (Max Minit) T\n"},
+      {12, "+ 05.01.26 07:04:09 - (Sende Service) T\n"},
+      {13, "+ 05.01.26 07:04:09 - (PasswortError) T\n"},
+      {14, "+ 05.01.26 07:04:09 - (NoAccess) T\n"},
+      {15, ": 05.01.26 07:04:09 - OurAka 2:240/100 Baud 28800\n"},
+      {16, "! 05.01.26 07:04:09 - (Speicherfehler) T\n"},
+      {17, "+ 05.01.26 07:04:09 - (NoRequest) T\n"},
+      {18, "+ 05.01.26 07:04:09 - (Frec) T\n"},
+      {19, "+ 05.01.26 07:04:09 - Mailer: T\n"},
+      {21, "+ 05.01.26 07:04:09 - Varnek V1.02b" + kTag + " Gamma End\n\n"},
+      {22, "+ 05.01.26 07:04:09 - (Sende RequestMail) T\n"},
+      {23, "+ 05.01.26 07:04:09 - (Sende SendDatei) T\n"},
+      {24, "+ 05.01.26 07:04:09 - (Sende SendMail)  T\n"},
+      {25, "! 05.01.26 07:04:09 - (Can't open Responselist) T\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(line(c.code, "T", 12345), c.expected);
+  }
+}
+
+TEST(LogTest, UnknownCodesWriteNothing) {
+  for (int code : {0, 20, 26, -1, 100}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(line(code, "T"), "");
+  }
+}
+
+TEST(LogTest, SizesBeyondNineDigitsAreNotCut) {
+  EXPECT_EQ(line(3, "F", 12345678901LL), "+ 05.01.26 07:04:09 - (Sende 12345678901) F\n");
+}
+
+TEST(LogTest, VersionTextCarriesTheTargetTag) {
+  EXPECT_EQ(varnek_version_text(" Gamma Begin"), "Varnek V1.02b" + kTag + " Gamma Begin");
+}
