@@ -42,6 +42,7 @@ TEST(StartupE2E, UsageForNoneOrThreeArgumentsBannerOnlyForOne) {
 TEST(StartupE2E, ConfigurationTestNumbersLinesOpensLogAndMakesTempDir) {
   Scratch s;
   s.write("varnek.cfg", "; test\r\nLOGFILE cfg@task.log\r\nTEMPDIR tmp\r\nMUSIK\r\n");
+  s.make_dir("tmp");
   for (const char* mode : {"cfg", "CFG", "Cfg"}) {
     SCOPED_TRACE(mode);
     ProgramResult r = s.varnek({mode}, "2026-01-05 07:04:09");
@@ -50,8 +51,8 @@ TEST(StartupE2E, ConfigurationTestNumbersLinesOpensLogAndMakesTempDir) {
                          "\nPr\x81" "fe Zeile 0\nPr\x81" "fe Zeile 1\nPr\x81" "fe Zeile 2" +
                          "\nPr\x81" "fe Zeile 3\n\nScheinbar alles ok...\n");  // no bell
   }
-  // The value is upper-cased, so the log and the directory have upper-case names.
-  EXPECT_TRUE(s.exists("TMP1"));
+  // TMP\1 resolves to the existing tmp; the log is created as upper-cased.
+  EXPECT_TRUE(s.exists("tmp/1"));
   std::string start = "+ 05.01.26 07:04:09 - Varnek V1.02b" + kTag + " Gamma Begin\r\n";
   EXPECT_EQ(s.read("CFG1.LOG"), start + start + start);  // and no end line
 }

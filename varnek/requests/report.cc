@@ -1,12 +1,175 @@
-// Placeholder until the report writers land.
+// Response list lines and the texts of the report inside the reply.
 #include "varnek/requests/report.h"
+
+#include <cstddef>
+#include <string>
+
+#include "common/host/path.h"
+#include "common/host/text_file.h"
+#include "common/text.h"
+#include "varnek/reply/expansion.h"
+#include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
-std::string response_line(const Run&, std::string_view, ListedFile) { return {}; }
-bool append_response_line(Run&, std::string_view, ListedFile) { return false; }
-void create_response_list(Run&) {}
-bool append_to_reply(Run&, std::string_view) { return false; }
-std::string request_echo_text(const std::vector<std::string>&) { return {}; }
-std::string sent_table_head_text() { return {}; }
-std::string refusal_section_text(const std::vector<std::string>&, const std::vector<std::string>&) { return {}; }
-void write_not_found_text(Run&) {}
-void write_footer(Run&) {}
+
+namespace {
+
+constexpr char kBullet = '\xFE';
+constexpr char kRule = '\xC4';
+constexpr std::size_t kNameRuleWidth = 12;
+constexpr std::size_t kSizeRuleWidth = 8;
+constexpr std::size_t kInfoRuleWidth = 53;
+constexpr std::size_t kReasonRuleWidth = 63;
+constexpr char kRuleGap[] = "  ";
+constexpr char kPasswordMark[] = " !";
+
+constexpr char kMadeForCallMark[] = "^";
+constexpr char kBinkdMadeForCallMark[] = "=";
+constexpr char kToSendMark[] = "+";
+
+constexpr char kTearline[] = "\n--- Varnek/2 V1.02b" VARNEK_TARGET_TAG "\r\n";
+// The NUL that ends the message text and the two zero bytes that end the
+// packet.
+constexpr char kPacketEnd[] = {'\0', '\0', '\0'};
+
+constexpr int kErrReplyPacket = 5;
+constexpr int kErrFooter = 11;
+constexpr int kErrNotFound = 13;
+constexpr int kLogCantOpenResponseList = 25;
+
+std::string rule(std::size_t width) { return std::string(width, kRule); }
+
+// The mark in front of a response-list path, by mailer kind.
+const char* response_mark(MailerKind mailer, ListedFile kind) {
+  if (kind == ListedFile::kMadeForCall) {
+    return mailer == MailerKind::kBinkd ? kBinkdMadeForCallMark
+                                        : kMadeForCallMark;
+  }
+  if (mailer == MailerKind::kXenia || mailer == MailerKind::kBinkd) {
+    return kToSendMark;
+  }
+  return "";
+}
+
+// The line of a path text for the mailer, which opens the file itself.
+std::string listed_line(const Run& run, std::string_view path_text,
+                        ListedFile kind) {
+  return response_line(run, absolute_path(host_path(path_text)), kind);
+}
+
+// Opens the reply packet for appending; a packet that cannot be opened
+// ends the run, so that a truncated report is never passed on as complete.
+void open_reply(Run& run, TextWriter& packet) {
+  if (!packet.open(run.packet.reply_packet_path, OpenMode::kAppend)) {
+    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+  }
+}
+
+// Copies a template into the open reply packet. False when the template
+// cannot be opened; a packet that cannot take the text ends the run.
+bool copy_into_reply(Run& run, TextWriter& packet,
+                     const std::string& template_path) {
+  TextReader in;
+  if (!in.open(template_path)) return false;
+  bool written = copy_template(run.macros, in, packet);
+  in.close();
+  if (!written) {
+    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string response_line(const Run& run, std::string_view host_file,
+                          ListedFile kind) {
+  return response_mark(run.settings.mailer, kind) + std::string(host_file) +
+         "\n";
+}
+
+bool append_response_line(Run& run, std::string_view path_text,
+                          ListedFile kind) {
+  TextWriter list;
+  if (!list.open(run.session.responselist, OpenMode::kAppend)) return false;
+  bool written = list.write(listed_line(run, path_text, kind));
+  list.close();
+  return written;
+}
+
+void create_response_list(Run& run) {
+  TextWriter list;
+  bool written = list.open(run.session.responselist, OpenMode::kCreate) &&
+                 list.write(listed_line(run, run.packet.reply_packet_path,
+                                        ListedFile::kMadeForCall));
+  list.close();
+  if (!written) write_log(run, kLogCantOpenResponseList, run.session.responselist);
+}
+
+bool append_to_reply(Run& run, std::string_view text) {
+  TextWriter packet;
+  if (!packet.open(run.packet.reply_packet_path, OpenMode::kAppend)) {
+    return false;
+  }
+  bool written = packet.write(text);
+  packet.close();
+  return written;
+}
+
+std::string request_echo_text(const std::vector<std::string>& lines) {
+  std::string text = std::string(1, kBullet) + " Dein Requestauftrag:\n";
+  for (const std::string& line : lines) {
+    int32_t password = text_pos(line, kPasswordMark);
+    text += "\n  -->  ";
+    text += password > 0 ? text_left(line, password - 1) : line;
+  }
+  return text;
+}
+
+std::string sent_table_head_text() {
+  return "\n\n" + std::string(1, kBullet) +
+         " wurde wie folgt ausgefuehrt:\n\n"
+         "File-Name     Groesse   File-Info\n" +
+         rule(kNameRuleWidth) + kRuleGap + rule(kSizeRuleWidth) + kRuleGap +
+         rule(kInfoRuleWidth) + "\n";
+}
+
+std::string refusal_section_text(const std::vector<std::string>& refusals,
+                                 const std::vector<std::string>& specials) {
+  if (refusals.empty() && specials.empty()) return std::string();
+  std::string text =
+      "\n\n" + std::string(1, kBullet) +
+      " Der Request folgender Files konnte nicht durchgefuehrt werden:\n\n"
+      "File-Name     Grund\n" +
+      rule(kNameRuleWidth) + kRuleGap + rule(kReasonRuleWidth) + "\n";
+  for (const std::string& line : refusals) text += line;
+  for (const std::string& line : specials) text += line;
+  return text;
+}
+
+void write_not_found_text(Run& run) {
+  const std::string& not_found = run.settings.vnnotfound;
+  if (not_found.empty()) return;
+  TextWriter packet;
+  open_reply(run, packet);
+  if (!copy_into_reply(run, packet, not_found)) {
+    report_file_error(run, kErrNotFound, not_found);
+  }
+  packet.close();
+}
+
+void write_footer(Run& run) {
+  const std::string& footer = run.settings.vnfooter;
+  TextWriter packet;
+  open_reply(run, packet);
+  // The packet stays open into the fatal exit, which closes and counts it.
+  if (!copy_into_reply(run, packet, footer)) {
+    fatal_file_error(run, kErrFooter, footer);
+  }
+  bool written =
+      packet.write(kTearline) &&
+      packet.write_raw(std::string_view(kPacketEnd, sizeof kPacketEnd));
+  if (!written) {
+    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+  }
+  packet.close();
+}

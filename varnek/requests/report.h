@@ -13,34 +13,41 @@ enum class ListedFile {
   kMadeForCall,  // reply and text packets, a staged CD copy
 };
 
-// The response-list line for a file by mailer kind (with "\n").
+// The response-list line for a file by mailer kind (with "\n"): files made
+// for the call after "^" ("=" for BINKD), files to send bare (kinds 0 and
+// 1) or after "+" (XENIA, BINKD).
 std::string response_line(const Run& run, std::string_view host_file,
                           ListedFile kind);
 
 // Appends one line for the file (given as the system's path text; the line
-// names its resolved host path). False when the list could not be opened.
+// names its resolved host path, made absolute). False when the list could
+// not be opened or written.
 bool append_response_line(Run& run, std::string_view path_text,
                           ListedFile kind);
 
 // Creates the response list anew with the reply packet's line (log code 25
-// when it cannot be created).
+// with the list's path when it cannot be created or written).
 void create_response_list(Run& run);
 
 // Appends text to the reply message (text mode). False when it could not.
 bool append_to_reply(Run& run, std::string_view text);
 
-// The request echo: heading and one "\n  -->  %s" per accepted line.
+// The request echo: heading and one "\n  -->  %s" per accepted line, each
+// shown without its password part (from " !" on).
 std::string request_echo_text(const std::vector<std::string>& lines);
 
 // The head of the sent-files table.
 std::string sent_table_head_text();
 
-// The refusal section for the refusal list and the special failure list.
+// The refusal section for the refusal list and the special failure list,
+// whose lines carry their own line ends; empty when both lists are empty.
 std::string refusal_section_text(const std::vector<std::string>& refusals,
                                  const std::vector<std::string>& specials);
 
-// Appends the VNNOTFOUND template (Err: 13 not fatal).
+// Appends the VNNOTFOUND template (Err: 13 not fatal; nothing when the key
+// names no file). A reply packet that cannot take it ends the run (Err: 5).
 void write_not_found_text(Run& run);
 
-// Appends VNFOOTER, the tearline and the packet end (Err: 11 fatal).
+// Appends VNFOOTER, the tearline and the packet end (Err: 11 fatal). A
+// reply packet that cannot take them ends the run (Err: 5).
 void write_footer(Run& run);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct LimitSet;
+struct MacroTable;
 struct Run;
 
 // Per-line checks, called by the session reader with upper-cased values.
@@ -16,6 +18,18 @@ void check_caller_mailer(Run& run, std::string_view mailer);
 
 // Cuts the wildcard tail (":*/*.*", "/*.*", ".*") off every entry in place.
 void prepare_address_patterns(std::vector<std::string>& list);
+
+// Whether an address begins with a prepared pattern (an empty one matches
+// every address).
+bool address_matches(std::string_view address, std::string_view pattern);
+
+// Sets the limits and access level from the session's statuses, then the
+// favoured callers' limits (admission steps after the refusal checks).
+void choose_limits(Run& run);
+
+// Sets three macros from first_number on to the limits, each "%8d".
+void set_limit_macros(MacroTable& table, int first_number,
+                      const LimitSet& limits);
 
 // Refuses the call (ends the process with exit code 5), or sets the call's
 // limits and access level, @LIFILES, @LIMINUT, @LIKILOB, and looks for a

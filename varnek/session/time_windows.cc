@@ -1,10 +1,151 @@
-// Placeholder until the time windows land.
+// Time windows: the clock, no-request hours, crazy hours and their limits.
 #include "varnek/session/time_windows.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "common/host/clock.h"
+#include "common/host/text_file.h"
+#include "common/text.h"
+#include "varnek/reply/expansion.h"
+#include "varnek/reply/macro_table.h"
+#include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
-int32_t minute_of_day() { return 0; }
-int32_t weekday_number() { return 1; }
-int32_t read_time_of_day(std::string_view) { return 0; }
-bool in_no_request_hours(const Run&, int32_t) { return false; }
-void find_crazy_hour(Run&) {}
-int32_t scale_limit(int32_t limit, double) { return limit; }
-void apply_crazy_hour(Run&) {}
+#include "varnek/session/policy.h"
+
+namespace {
+
+constexpr int32_t kMinutesPerHour = 60;
+constexpr int32_t kHourColumn = 1;     // a time's hour: characters 1 and 2
+constexpr int32_t kMinuteColumn = 4;   // its minute: characters 4 and 5
+constexpr int32_t kTimeFieldWidth = 2;
+constexpr int32_t kWholeRest = std::numeric_limits<int32_t>::max();
+constexpr char kEveryDay[] = "*";
+constexpr char kCrazyLogText[] = "CrazyHour Limits veraendert";
+constexpr int kErrCrazyTemplate = 20;
+constexpr int kErrReplyPacket = 5;
+
+// Takes the text before the first blank of rest as a field; rest keeps what
+// follows that blank, leading blanks removed. Without a blank the field is
+// the whole rest.
+std::string take_field(std::string& rest) {
+  int32_t blank = text_pos(rest, " ");
+  if (blank == 0) {
+    std::string field = rest;
+    rest.clear();
+    return field;
+  }
+  std::string field = text_left(rest, blank - 1);
+  rest = text_mid(rest, blank + 1, kWholeRest);
+  text_ltrim(rest);
+  return field;
+}
+
+// The end time of a NOREQTIME text: its last k characters, where k is the
+// position of its first blank, read after their leading blanks.
+int32_t no_request_end(std::string_view entry) {
+  std::string end_text = text_right(entry, text_pos(entry, " "));
+  text_ltrim(end_text);
+  return read_time_of_day(end_text);
+}
+
+// Appends the crazy template to the reply packet. A missing template is
+// reported and skipped; a reply packet that cannot take the text ends the
+// run, so that a truncated report is never passed on as complete.
+void append_crazy_template(Run& run) {
+  const std::string& packet_path = run.packet.reply_packet_path;
+  TextWriter packet;
+  if (!packet.open(packet_path, OpenMode::kAppend)) {
+    fatal_file_error(run, kErrReplyPacket, packet_path);
+  }
+  TextReader crazy;
+  if (!crazy.open(run.settings.crazytemplate)) {
+    report_file_error(run, kErrCrazyTemplate, run.settings.crazytemplate);
+    packet.close();
+    return;
+  }
+  bool written = copy_template(run.macros, crazy, packet);
+  crazy.close();
+  packet.close();
+  if (!written) fatal_file_error(run, kErrReplyPacket, packet_path);
+}
+
+}  // namespace
+
+int32_t minute_of_day() {
+  LocalTime now = local_now();
+  return now.hour * kMinutesPerHour + now.minute;
+}
+
+int32_t weekday_number() { return local_now().weekday + 1; }
+
+int32_t read_time_of_day(std::string_view text) {
+  int32_t hour = read_decimal(text_mid(text, kHourColumn, kTimeFieldWidth));
+  int32_t minute = read_decimal(text_mid(text, kMinuteColumn, kTimeFieldWidth));
+  return hour * kMinutesPerHour + minute;
+}
+
+bool in_no_request_hours(const Run& run, int32_t now) {
+  for (const std::string& entry : run.settings.noreqtime) {
+    int32_t start = read_time_of_day(entry);
+    if (start <= now && now <= no_request_end(entry)) return true;
+  }
+  return false;
+}
+
+bool crazy_entry_applies(std::string_view entry, int32_t now, int32_t weekday,
+                         CrazyHourState& state) {
+  std::string rest(entry);
+  std::string start = take_field(rest);
+  std::string end = take_field(rest);
+  std::string day = take_field(rest);
+  std::string files = take_field(rest);
+  std::string minutes = take_field(rest);
+  // The last factor is the whole rest; without it the entry is incomplete
+  // and never applies.
+  if (rest.empty()) return false;
+  state.files_factor = read_double(files);
+  state.minutes_factor = read_double(minutes);
+  state.kilobytes_factor = read_double(rest);
+  bool today = day == kEveryDay || read_decimal(day) == weekday;
+  return today && read_time_of_day(start) <= now &&
+         now <= read_time_of_day(end);
+}
+
+void find_crazy_hour_on(Run& run, int32_t weekday) {
+  for (const std::string& entry : run.settings.crazyhour) {
+    if (crazy_entry_applies(entry, run.call.minute_now, weekday, run.crazy)) {
+      run.crazy.in_force = true;
+      write_log(run, 5, kCrazyLogText);
+      return;
+    }
+  }
+}
+
+void find_crazy_hour(Run& run) { find_crazy_hour_on(run, weekday_number()); }
+
+int32_t scale_limit(int32_t limit, double factor) {
+  // Formed in long double (at least 64 significant bits), so that 10 * 0.3
+  // stays below 3 and truncates to 2 as the exact product does.
+  long double product =
+      static_cast<long double>(limit) * static_cast<long double>(factor);
+  if (std::isnan(product)) return 0;
+  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+  if (product <= static_cast<long double>(kLowest)) return kLowest;
+  if (product >= static_cast<long double>(kHighest)) return kHighest;
+  return static_cast<int32_t>(product);  // truncates toward zero
+}
+
+void apply_crazy_hour(Run& run) {
+  const CrazyHourState& crazy = run.crazy;
+  LimitSet scaled{scale_limit(run.call.limits.files, crazy.files_factor),
+                  scale_limit(run.call.limits.minutes, crazy.minutes_factor),
+                  scale_limit(run.call.limits.kilobytes, crazy.kilobytes_factor)};
+  set_limit_macros(run.macros, kChFiles, scaled);
+  append_crazy_template(run);
+  run.call.limits = scaled;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+struct CrazyHourState;
 struct Run;
 
 // hour * 60 + minute of the current local time.
@@ -17,6 +18,15 @@ int32_t read_time_of_day(std::string_view text);
 
 // Whether now lies in one of the windows of run.settings.noreqtime.
 bool in_no_request_hours(const Run& run, int32_t now);
+
+// Whether the CRAZYHOUR time text applies at minute now on the weekday. The
+// factors of an entry with all six fields are kept in state even when it
+// does not apply; an entry with fewer fields never applies and keeps none.
+bool crazy_entry_applies(std::string_view entry, int32_t now, int32_t weekday,
+                         CrazyHourState& state);
+
+// find_crazy_hour for a given weekday (1 = Sunday).
+void find_crazy_hour_on(Run& run, int32_t weekday);
 
 // Sets run.crazy from the first applying CRAZYHOUR entry at
 // run.call.minute_now and logs "CrazyHour Limits veraendert".

@@ -1,0 +1,203 @@
+// Tests of the response list writer and the report texts.
+#include "varnek/requests/report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "varnek/reply/macro_table.h"
+#include "varnek/run/log.h"
+#include "varnek/run/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRule12(12, '\xC4');
+const std::string kRule8(8, '\xC4');
+const std::string kRule53(53, '\xC4');
+const std::string kRule63(63, '\xC4');
+
+// A fresh directory per test with a run whose reply packet, response list
+// and log lie in it.
+class ReportFilesTest : public ::testing::Test {
+ protected:
+  ReportFilesTest() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("varnek_rp_" + std::string(info->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    run.packet.reply_packet_path = path("reply.pkt");
+    run.session.responselist = path("resp.lst");
+    run.settings.vnfooter = path("footer.txt");
+    run.settings.vnnotfound = path("notfound.txt");
+    write("reply.pkt", "HEAD");
+    open_log(run, path("varnek.log"));
+  }
+  ~ReportFilesTest() override { fs::remove_all(dir); }
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+  }
+  std::string log() {
+    close_log(run);
+    return read("varnek.log");
+  }
+
+  fs::path dir;
+  ::Run run;
+};
+
+}  // namespace
+
+TEST(ReportTest, ResponseLinesForEveryMailerKind) {
+  struct Case {
+    MailerKind mailer;
+    std::string to_send, made_for_call;
+  } cases[] = {
+      {MailerKind::kPlain, "/f/A.ZIP\n", "^/f/A.ZIP\n"},
+      {MailerKind::kBinkley, "/f/A.ZIP\n", "^/f/A.ZIP\n"},
+      {MailerKind::kXenia, "+/f/A.ZIP\n", "^/f/A.ZIP\n"},
+      {MailerKind::kBinkd, "+/f/A.ZIP\n", "=/f/A.ZIP\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mailer));
+    ::Run run;
+    run.settings.mailer = c.mailer;
+    EXPECT_EQ(response_line(run, "/f/A.ZIP", ListedFile::kToSend), c.to_send);
+    EXPECT_EQ(response_line(run, "/f/A.ZIP", ListedFile::kMadeForCall),
+              c.made_for_call);
+  }
+}
+
+TEST(ReportTest, RequestEchoShowsLinesWithoutPasswords) {
+  EXPECT_EQ(request_echo_text({}), "\xFE Dein Requestauftrag:\n");
+  EXPECT_EQ(request_echo_text({"FILES", "ALLFILES !GEHEIM", "", "A.ZIP !X !Y"}),
+            "\xFE Dein Requestauftrag:\n"
+            "\n  -->  FILES\n  -->  ALLFILES\n  -->  \n  -->  A.ZIP");
+}
+
+TEST(ReportTest, SentTableHeadHasItsRuleOf77Columns) {
+  std::string head = sent_table_head_text();
+  EXPECT_EQ(head, "\n\n\xFE wurde wie folgt ausgefuehrt:\n\n"
+                  "File-Name     Groesse   File-Info\n" +
+                      kRule12 + "  " + kRule8 + "  " + kRule53 + "\n");
+  std::vector<std::string> lines;
+  std::istringstream in(head);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5].size(), 77u);
+  EXPECT_EQ(lines[4].find("Groesse"), lines[5].find("  ") + 2);  // column 15
+}
+
+TEST(ReportTest, RefusalSectionListsRefusalsBeforeSpecialFailures) {
+  const std::string head =
+      "\n\n\xFE Der Request folgender Files konnte nicht durchgefuehrt werden:"
+      "\n\nFile-Name     Grund\n" +
+      kRule12 + "  " + kRule63 + "\n";
+  EXPECT_EQ((kRule12 + "  " + kRule63).size(), 77u);
+  struct Case {
+    std::vector<std::string> refusals, specials;
+    std::string text;
+  } cases[] = {
+      {{}, {}, ""},
+      {{"A.ZIP         nicht gefunden\n", "LONGNAME12345.ZIPnicht gefunden\n"},
+       {},
+       head + "A.ZIP         nicht gefunden\nLONGNAME12345.ZIPnicht gefunden\n"},
+      {{},
+       {"FILES         MagicFile z.Zt. nicht vorhanden\n"},
+       head + "FILES         MagicFile z.Zt. nicht vorhanden\n"},
+      {{"A.ZIP         Limit\n"},
+       {"FILES         Passwort\n"},
+       head + "A.ZIP         Limit\nFILES         Passwort\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusals.size() * 10 + c.specials.size());
+    EXPECT_EQ(refusal_section_text(c.refusals, c.specials), c.text);
+  }
+}
+
+TEST_F(ReportFilesTest, ResponseListNamesResolvedAbsolutePaths) {
+  fs::create_directories(dir / "Files");
+  write("Files/Readme.Txt", "x");
+  write("resp.lst", "OLD\r\n");
+  create_response_list(run);  // empties the list first
+  std::string upper_text = path("FILES") + "\\README.TXT";
+  EXPECT_TRUE(append_response_line(run, upper_text, ListedFile::kToSend));
+  EXPECT_TRUE(append_response_line(run, "NEW.PKT", ListedFile::kMadeForCall));
+  std::string here = fs::current_path().string();
+  EXPECT_EQ(read("resp.lst"), "^" + path("reply.pkt") + "\r\n" +
+                                  path("Files/Readme.Txt") + "\r\n" + "^" +
+                                  here + "/NEW.PKT\r\n");
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(ReportFilesTest, ResponseListThatCannotBeOpenedIsLogged) {
+  run.session.responselist = path("missing/resp.lst");
+  create_response_list(run);
+  EXPECT_FALSE(append_response_line(run, "A.ZIP", ListedFile::kToSend));
+  std::string text = log();
+  EXPECT_NE(text.find(" - (Can't open Responselist) " + path("missing/resp.lst") +
+                      "\r\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(ReportFilesTest, AppendToReplyWritesTextMode) {
+  EXPECT_TRUE(append_to_reply(run, "a\nb\r"));
+  EXPECT_EQ(read("reply.pkt"), "HEADa\r\nb\r");
+  run.packet.reply_packet_path = path("missing/reply.pkt");
+  EXPECT_FALSE(append_to_reply(run, "x"));
+}
+
+TEST_F(ReportFilesTest, NotFoundTextIsExpandedOrReportedButNeverFatal) {
+  set_macro_value(run.macros, kNoFiles, "2");
+  write("notfound.txt", "Fehlend: @NOFILES  \nEnde");
+  write_not_found_text(run);
+  EXPECT_EQ(read("reply.pkt"), "HEADFehlend: 2\r\nEnde");
+
+  write("reply.pkt", "HEAD");
+  fs::remove(path("notfound.txt"));
+  write_not_found_text(run);
+  run.settings.vnnotfound.clear();
+  write_not_found_text(run);  // no key: nothing, no error
+  EXPECT_EQ(read("reply.pkt"), "HEAD");
+  std::string text = log();
+  EXPECT_EQ(text.find("Datei-Fehler-Nr: 13"), text.rfind("Datei-Fehler-Nr: 13"));
+  EXPECT_NE(text.find(" - Datei-Fehler-Nr: 13\r\n"), std::string::npos) << text;
+}
+
+TEST_F(ReportFilesTest, FooterEndsTheMessageAndThePacket) {
+  set_macro_value(run.macros, kEsFiles, "3");
+  write("footer.txt", "Files: @ESFILES\nGruss\n");
+  write_footer(run);
+  EXPECT_EQ(read("reply.pkt"),
+            std::string("HEADFiles: 3\r\nGruss\r\n\r\n--- Varnek/2 V1.02b") +
+                VARNEK_TARGET_TAG + "\r\r\n" + std::string(3, '\0'));
+}
+
+TEST_F(ReportFilesTest, MissingFooterEndsTheRunWithoutTearline) {
+  EXPECT_EXIT(write_footer(run), ::testing::ExitedWithCode(15), "");
+  EXPECT_EQ(read("reply.pkt"), "HEAD");
+  std::string text = log();
+  EXPECT_NE(text.find(" - Datei-Fehler-Nr: 11\r\n"), std::string::npos) << text;
+}
+
+TEST_F(ReportFilesTest, ReplyPacketThatCannotBeWrittenEndsTheRun) {
+  write("footer.txt", "Gruss\n");
+  run.packet.reply_packet_path = path("missing/reply.pkt");
+  EXPECT_EXIT(write_footer(run), ::testing::ExitedWithCode(15), "");
+  std::string text = log();
+  EXPECT_NE(text.find(" - Datei-Fehler-Nr:  5\r\n"), std::string::npos) << text;
+}
