@@ -1,12 +1,225 @@
-// Placeholder until the packet writer lands.
+// Writer of netmail packets: reply packets and text packets.
 #include "varnek/reply/packet.h"
+
 #include "common/host/clock.h"
+#include "common/host/files.h"
+#include "common/host/text_file.h"
+#include "common/text.h"
+#include "varnek/reply/expansion.h"
+#include "varnek/reply/macro_table.h"
+#include "varnek/reply/packet_address.h"
+#include "varnek/reply/packet_header.h"
+#include "varnek/reply/unique_name.h"
+#include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
-std::string make_unique_name(Run&) { return {}; }
-void new_packet_path(Run&) {}
-void write_reply_packet(Run&, std::string_view, bool) {}
-void write_text_packet(Run&, std::string_view, std::string_view) {}
-std::string choose_own_address(Run&, std::string_view) { return {}; }
-std::string look_up_packet_password(Run&, std::string_view) { return {}; }
-std::string packet_date_text(const LocalTime&) { return {}; }
-std::string build_packet_header(const LocalTime&, const PacketAddresses&, std::string_view) { return {}; }
+#include "varnek/session/time_windows.h"
+
+namespace {
+
+constexpr int kErrReplyPacket = 5;
+constexpr int kErrTemplate = 6;
+constexpr int kErrTextPacket = 22;
+constexpr int kLogOurAddress = 15;
+
+constexpr std::size_t kMaxPacketName = 35;     // to and from names
+constexpr std::size_t kMaxPacketSubject = 71;  // subject of a message
+constexpr std::size_t kMaxTextFileLine = 1023;
+// A name drawn again and again is given up: the packet directory is then
+// full of our names or not a directory, and the create reports the error.
+constexpr int kMaxNameDraws = 100;
+
+constexpr char kPacketSuffix[] = ".pkt";
+constexpr char kReplySubject[] = "Dein Filerequest";
+constexpr char kNoOwnAddress[] = "0:0/0";
+constexpr char kPidLine[] = "\x01" "PID: Varnek/2 1.02b\r";
+constexpr char kRefusalTearline[] = "\n--- Varnek/2\r\n";
+constexpr char kTextTearlineHead[] = "\n--- Varnek/2 V1.02b";
+// The NUL that ends the message text and the two that end the packet.
+constexpr char kPacketEnd[] = {'\0', '\0', '\0'};
+
+std::string packet_path_of(const Run& run, std::string_view name) {
+  return run.settings.pktpath + std::string(name) + kPacketSuffix;
+}
+
+std::string with_nul(std::string_view text) { return std::string(text) + '\0'; }
+
+std::string cut_copy(std::string text, std::size_t width) {
+  cut_to(text, width);
+  return text;
+}
+
+// A write to a packet that failed leaves a packet that must not be passed
+// on as done: the run ends.
+[[noreturn]] void packet_write_failed(Run& run, int number,
+                                      const std::string& path) {
+  report_file_error(run, number, path);
+  fatal_exit(run);
+}
+
+// Creates the packet file exclusively under a fresh name: a name whose file
+// exists is drawn again, so no packet is ever replaced. Leaves path and
+// run.packet.unique_name at the name that was tried last; false when the
+// file could not be created.
+bool create_fresh_packet(Run& run, HostFile& file, std::string& path) {
+  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
+    path = packet_path_of(run, make_unique_name(run));
+    if (file.open(path, OpenMode::kCreateExclusive)) return true;
+    if (!can_open_for_reading(path)) return false;
+  }
+  return false;
+}
+
+// The header, the names and subject, and the kludge lines, as raw bytes.
+std::string packet_head(const PacketContext& packet, std::string_view subject) {
+  std::string head = packet.header;
+  head += with_nul(packet.to_name);
+  head += with_nul(packet.from_name);
+  head += with_nul(cut_copy(std::string(subject), kMaxPacketSubject));
+  head += packet.topt_line;
+  head += packet.fmpt_line;
+  head += packet.intl_line;
+  head += packet.msgid_prefix + packet.unique_name + "\r";
+  head += kPidLine;
+  return head;
+}
+
+// Splits the point off the caller's address for good and returns the TOPT
+// line (empty for no point or point 0). The point is written as it stood.
+std::string split_caller_point(SessionInfo& session) {
+  std::size_t dot = session.aka.find('.');
+  if (dot == std::string::npos) return {};
+  std::string point = session.aka.substr(dot + 1);
+  session.aka.resize(dot);
+  session.caller_point = read_decimal(point);
+  if (session.caller_point == 0) return {};
+  return "\x01" "TOPT " + point + "\r";
+}
+
+// Everything the packet needs before it is created: the password, both
+// addresses, the log line of our address, the header and the macros.
+void prepare_reply_context(Run& run, const LocalTime& now) {
+  PacketContext& packet = run.packet;
+  std::string password = look_up_packet_password(run, run.session.aka);
+  std::string ours = choose_own_address(run, run.session.aka);
+  set_macro_value(run.macros, kMyAka, ours);
+  // Without an own address for the task the reply is sent from 0:0/0.
+  run.our_address = ours.empty() ? kNoOwnAddress : ours;
+  write_log(run, kLogOurAddress, "");
+  packet.topt_line = split_caller_point(run.session);
+  FtnNumbers from = split_ftn_address(run.our_address);
+  FtnNumbers to = split_ftn_address(run.session.aka);
+  PacketAddresses addresses{from.zone, from.net, from.node,
+                            to.zone,   to.net,   to.node};
+  packet.header = build_packet_header(now, addresses, password);
+  packet.to_name = cut_copy(run.session.sysop, kMaxPacketName);
+  packet.from_name = cut_copy(run.settings.sysop, kMaxPacketName);
+  packet.intl_line =
+      "\x01" "INTL " + run.session.aka + " " + run.our_address + "\r";
+  packet.msgid_prefix = "\x01" "MSGID: " + run.our_address + " ";
+  refresh_macro_values_at(run, now);
+  packet.written = true;
+}
+
+// Opens the packet for appending text; a failure ends the run.
+void open_packet_text(Run& run, TextWriter& out, int number,
+                      const std::string& path) {
+  if (!out.open(path, OpenMode::kAppend)) packet_write_failed(run, number, path);
+}
+
+// The tearline and the packet end after the message text.
+bool close_message(TextWriter& out, std::string_view tearline) {
+  return out.write(tearline) &&
+         out.write_raw(std::string_view(kPacketEnd, sizeof kPacketEnd));
+}
+
+bool copy_text_file(TextReader& in, TextWriter& out) {
+  std::string line;
+  while (in.read_piece(line, kMaxTextFileLine)) {
+    if (!out.write(line)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string make_unique_name(Run& run) {
+  run.packet.unique_name =
+      unique_name_at(run.task, epoch_seconds(), run.packet.digits_drawn);
+  return run.packet.unique_name;
+}
+
+void new_packet_path(Run& run) {
+  // The file is made right away, empty, so that its name is ours: the path
+  // goes into the response list before the packet is written.
+  HostFile reserved;
+  std::string path;
+  run.packet.reply_path_reserved = create_fresh_packet(run, reserved, path);
+  run.packet.reply_packet_path = path;
+}
+
+void write_reply_packet(Run& run, std::string_view template_path,
+                        bool message_continues) {
+  prepare_reply_context(run, local_now());
+  const std::string path = run.packet.reply_packet_path;
+  // Only the empty file that new_packet_path made for this packet is
+  // written over; any other file of the name stays as it is.
+  OpenMode mode = run.packet.reply_path_reserved ? OpenMode::kCreate
+                                                 : OpenMode::kCreateExclusive;
+  run.packet.reply_path_reserved = false;
+  HostFile file;
+  if (!file.open(path, mode)) packet_write_failed(run, kErrReplyPacket, path);
+  if (!file.write(packet_head(run.packet, kReplySubject))) {
+    packet_write_failed(run, kErrReplyPacket, path);
+  }
+  file.close();
+  TextWriter out;
+  open_packet_text(run, out, kErrReplyPacket, path);
+  TextReader in;
+  if (!in.open(template_path)) {
+    out.close();
+    fatal_file_error(run, kErrTemplate, template_path);
+  }
+  if (!copy_template(run.macros, in, out)) {
+    packet_write_failed(run, kErrReplyPacket, path);
+  }
+  in.close();
+  if (!message_continues) {
+    if (!close_message(out, kRefusalTearline)) {
+      packet_write_failed(run, kErrReplyPacket, path);
+    }
+    out.close();
+    return;
+  }
+  out.close();
+  if (run.crazy.in_force) apply_crazy_hour(run);
+}
+
+void write_text_packet(Run& run, std::string_view subject,
+                       std::string_view text_path) {
+  PacketContext& packet = run.packet;
+  // Only after a reply packet; the header keeps its length in any case.
+  packet.header.resize(kPacketHeaderSize, '\0');
+  HostFile file;
+  std::string path;
+  if (!create_fresh_packet(run, file, path)) {
+    packet_write_failed(run, kErrTextPacket, path);
+  }
+  if (!file.write(packet_head(packet, subject))) {
+    packet_write_failed(run, kErrTextPacket, path);
+  }
+  file.close();
+  TextWriter out;
+  open_packet_text(run, out, kErrTextPacket, path);
+  TextReader in;
+  // The caller has made sure the text file exists; one that cannot be read
+  // after all gives a message without text.
+  if (in.open(text_path) && !copy_text_file(in, out)) {
+    packet_write_failed(run, kErrTextPacket, path);
+  }
+  in.close();
+  std::string tearline = std::string(kTextTearlineHead) + VARNEK_TARGET_TAG + "\r\n";
+  if (!close_message(out, tearline)) packet_write_failed(run, kErrTextPacket, path);
+  out.close();
+  packet.text_packet_path = path;
+}

@@ -11,18 +11,24 @@ struct Run;
 // A new 8-character name: one character from the task, seven random digits.
 std::string make_unique_name(Run& run);
 
-// Sets the reply packet path: PKTPATH, a new unique name, ".pkt".
+// Sets the reply packet path: PKTPATH, a new unique name, ".pkt". The file
+// is created there at once, empty and exclusively (a name whose file exists
+// is drawn again), so that the path can be listed before the packet is
+// written and no earlier packet is ever replaced.
 void new_packet_path(Run& run);
 
 // Writes the reply packet at the reply packet path: headers, kludges and the
 // template text. When the message does not continue, the refusal tearline
 // and the packet end close it; when it continues, it is left open and the
-// crazy hour, when in force, appends its text.
+// crazy hour, when in force, appends its text. A packet that cannot be
+// created or written ends the run (Err: 5), as does a missing template
+// (Err: 6).
 void write_reply_packet(Run& run, std::string_view template_path,
                         bool message_continues);
 
-// Writes a new packet holding the text file unchanged, with the headers of
-// the reply packet, and sets run.packet.text_packet_path.
+// Writes a new packet (created exclusively under a fresh name) holding the
+// text file unchanged, with the headers of the reply packet, and sets
+// run.packet.text_packet_path. A failed write ends the run (Err: 22).
 void write_text_packet(Run& run, std::string_view subject,
                        std::string_view text_path);
 

@@ -21,5 +21,6 @@ struct PacketContext {
   std::string unique_name;        // the name drawn last
   int32_t digits_drawn = 0;       // counter of all random digits so far
   std::string reply_packet_path;  // PKTPATH + name + ".pkt"
+  bool reply_path_reserved = false;  // new_packet_path made the file, empty
   std::string text_packet_path;   // the text packet written last
 };

@@ -1,5 +1,142 @@
-// Placeholder until the session reader lands.
+// Reader of the mailer's SRIF session file into SessionInfo.
 #include "varnek/session/session_file.h"
+
+#include <string>
+
+#include "common/host/text_file.h"
+#include "common/text.h"
+#include "varnek/reply/macro_table.h"
+#include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
-void read_session_file(Run&) {}
-void handle_session_line(Run&, std::string_view) {}
+#include "varnek/session/policy.h"
+
+namespace {
+
+constexpr int kErrSessionFile = 7;
+constexpr int kLogCaller = 4;
+constexpr int kLogMailer = 19;
+constexpr char kDomainMark = '@';
+
+// One line of the session file after trimming: the value as written and the
+// same value upper-cased (both start right after the keyword, trimmed).
+struct SessionValue {
+  std::string written;
+  std::string upper;
+};
+
+using ValueHandler = void (*)(Run& run, const SessionValue& value);
+
+std::string upper_copy(std::string text) { return text_upper(text); }
+
+std::string cut_copy(std::string text, std::size_t width) {
+  cut_to(text, width);
+  return text;
+}
+
+void take_sysop(Run& run, const SessionValue& value) {
+  run.session.sysop = cut_copy(value.written, kMaxSessionLine);
+  check_caller_name(run, upper_copy(run.session.sysop));
+}
+
+// Only the first AKA line counts; a domain after "@" is not part of it.
+void take_aka(Run& run, const SessionValue& value) {
+  SessionInfo& session = run.session;
+  if (session.saw_aka) return;
+  session.saw_aka = true;
+  std::string address = value.written;
+  std::size_t domain = address.find(kDomainMark);
+  if (domain != std::string::npos) address.resize(domain);
+  session.aka = cut_copy(address, kMaxAka);
+  set_macro_value(run.macros, kYourAka, session.aka);
+  check_caller_address(run, upper_copy(session.aka));
+}
+
+// The speed is read from the upper-cased line, leniently: "14400/ARQ" is
+// 14400 and a value without digits is 0.
+void take_baud(Run& run, const SessionValue& value) {
+  run.session.baud = read_decimal(value.upper);
+  check_caller_speed(run, run.session.baud);
+}
+
+void take_requestlist(Run& run, const SessionValue& value) {
+  run.session.requestlist = cut_copy(value.written, kMaxSessionLine);
+}
+
+void take_password(Run& run, const SessionValue& value) {
+  run.session.password = cut_copy(value.written, kMaxSessionPassword);
+}
+
+void take_responselist(Run& run, const SessionValue& value) {
+  run.session.responselist = cut_copy(value.written, kMaxSessionLine);
+}
+
+// The macros show the statuses as written; the fields hold them upper-cased.
+void take_remotestatus(Run& run, const SessionValue& value) {
+  set_macro_value(run.macros, kRemStat, value.written);
+  run.session.remotestatus = cut_copy(value.upper, kMaxRemoteStatus);
+}
+
+void take_systemstatus(Run& run, const SessionValue& value) {
+  set_macro_value(run.macros, kSysStat, value.written);
+  run.session.systemstatus = cut_copy(value.upper, kMaxSystemStatus);
+}
+
+void take_mailer(Run& run, const SessionValue& value) {
+  run.session.mailer = cut_copy(value.written, kMaxSessionLine);
+  check_caller_mailer(run, upper_copy(run.session.mailer));
+}
+
+struct SessionKeyword {
+  std::string_view keyword;
+  ValueHandler handler;
+};
+
+// No keyword is the beginning of another, so the order does not matter.
+// TIME, SITE and the other SRIF keywords are not used.
+constexpr SessionKeyword kSessionKeywords[] = {
+    {"SYSOP", take_sysop},
+    {"AKA", take_aka},
+    {"BAUD", take_baud},
+    {"REQUESTLIST", take_requestlist},
+    {"PASSWORD", take_password},
+    {"RESPONSELIST", take_responselist},
+    {"REMOTESTATUS", take_remotestatus},
+    {"SYSTEMSTATUS", take_systemstatus},
+    {"MAILER", take_mailer},
+};
+
+std::string value_after(const std::string& line, std::size_t keyword_length) {
+  std::string value = line.substr(keyword_length);
+  return text_trim(value);
+}
+
+}  // namespace
+
+void handle_session_line(Run& run, std::string_view raw_line) {
+  std::string written(raw_line);
+  text_trim(written);
+  std::string upper = upper_copy(written);
+  if (upper.empty()) return;
+  // A keyword needs nothing after it: "SYSOPErika" is a SYSOP line.
+  for (const SessionKeyword& entry : kSessionKeywords) {
+    if (!upper.starts_with(entry.keyword)) continue;
+    SessionValue value{value_after(written, entry.keyword.size()),
+                       value_after(upper, entry.keyword.size())};
+    entry.handler(run, value);
+    return;
+  }
+}
+
+void read_session_file(Run& run) {
+  TextReader in;
+  if (!in.open(run.session_path)) {
+    fatal_file_error(run, kErrSessionFile, run.session_path);
+  }
+  // A line longer than the buffer is read on as a line of its own.
+  std::string piece;
+  while (in.read_piece(piece, kMaxSessionLine)) handle_session_line(run, piece);
+  in.close();
+  write_log(run, kLogCaller, run.session.sysop + " " + run.session.aka);
+  if (!run.session.mailer.empty()) write_log(run, kLogMailer, run.session.mailer);
+}
