@@ -1,14 +1,189 @@
-// Placeholder until the index records land.
+// The three record layouts of an index set, their codec, writer and reader.
 #include "common/index_records.h"
-MainIndexRecord decode_main_record(const char*) { return {}; }
-PathIndexRecord decode_path_record(const char*) { return {}; }
-DescIndexRecord decode_desc_record(const char*) { return {}; }
-bool IndexSetWriter::append_main(HostFile&, const MainIndexRecord&) { return false; }
-bool IndexSetWriter::append_path(HostFile&, const PathIndexRecord&) { return false; }
-bool IndexSetWriter::append_desc(HostFile&, const DescIndexRecord&) { return false; }
-bool MainIndexReader::open(std::string_view) { return false; }
-const char* MainIndexReader::next_raw() { return nullptr; }
-bool MainIndexReader::next(MainIndexRecord&) { return false; }
-std::string_view raw_main_name(const char*) { return {}; }
-bool read_path_record(HostFile&, int32_t, PathIndexRecord&) { return false; }
-bool read_desc_record(HostFile&, int32_t, DescIndexRecord&) { return false; }
+
+#include <cstring>
+
+#include "common/text.h"
+
+namespace {
+
+void put_u16(char* at, uint16_t value) {
+  at[0] = static_cast<char>(value & 0xFF);
+  at[1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put_i32(char* at, int32_t value) {
+  uint32_t bits = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) {
+    at[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  }
+}
+
+uint16_t get_u16(const char* at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(at[0]) |
+                               (static_cast<unsigned char>(at[1]) << 8));
+}
+
+int32_t get_i32(const char* at) {
+  uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) {
+    bits = (bits << 8) | static_cast<unsigned char>(at[i]);
+  }
+  return static_cast<int32_t>(bits);
+}
+
+// Copies the text up to its NUL, cut to leave room for the terminator, and
+// terminates it; the bytes after the terminator are left as they were.
+void put_text(char* field, std::size_t width, std::string_view text) {
+  std::string_view kept = up_to_nul(text);
+  if (kept.size() > width - 1) kept = kept.substr(0, width - 1);
+  std::memcpy(field, kept.data(), kept.size());
+  field[kept.size()] = '\0';
+}
+
+// The text of a field up to its NUL (the whole field when it has none).
+std::string_view get_text(const char* field, std::size_t width) {
+  return up_to_nul(std::string_view(field, width));
+}
+
+// Whether record number lies wholly inside a file of the given size.
+bool record_inside(int64_t file_size, int32_t number, std::size_t size) {
+  if (number < 1 || file_size < 0) return false;
+  int64_t end = static_cast<int64_t>(number) * static_cast<int64_t>(size);
+  return end <= file_size;
+}
+
+bool read_record(HostFile& file, int32_t number, std::size_t size,
+                 char* bytes) {
+  if (!record_inside(file.size(), number, size)) return false;
+  int64_t offset =
+      static_cast<int64_t>(number - 1) * static_cast<int64_t>(size);
+  return file.read_at(offset, bytes, size) == static_cast<long>(size);
+}
+
+}  // namespace
+
+MainIndexRecord decode_main_record(const char* bytes) {
+  MainIndexRecord record;
+  record.name = std::string(get_text(bytes + kMainNameAt, kMainNameField));
+  record.path_no = get_i32(bytes + kMainPathNoAt);
+  record.desc_no = get_i32(bytes + kMainDescNoAt);
+  record.on_cd = get_u16(bytes + kMainOnCdAt);
+  return record;
+}
+
+PathIndexRecord decode_path_record(const char* bytes) {
+  PathIndexRecord record;
+  record.path = std::string(get_text(bytes + kPathTextAt, kPathField));
+  record.password =
+      std::string(get_text(bytes + kPathPasswordAt, kPasswordField));
+  record.access_level = get_i32(bytes + kPathAccessAt);
+  return record;
+}
+
+DescIndexRecord decode_desc_record(const char* bytes) {
+  DescIndexRecord record;
+  record.text = std::string(get_text(bytes + kDescTextAt, kDescField));
+  return record;
+}
+
+std::string_view IndexSetWriter::encode_main(const MainIndexRecord& record) {
+  put_text(main_buffer_ + kMainNameAt, kMainNameField, record.name);
+  put_i32(main_buffer_ + kMainPathNoAt, record.path_no);
+  put_i32(main_buffer_ + kMainDescNoAt, record.desc_no);
+  put_u16(main_buffer_ + kMainOnCdAt, record.on_cd);
+  put_u16(main_buffer_ + kMainPaddingAt, 0);
+  return std::string_view(main_buffer_, kMainRecordSize);
+}
+
+std::string_view IndexSetWriter::encode_path(const PathIndexRecord& record) {
+  put_text(path_buffer_ + kPathTextAt, kPathField, record.path);
+  put_text(path_buffer_ + kPathPasswordAt, kPasswordField, record.password);
+  put_i32(path_buffer_ + kPathAccessAt, record.access_level);
+  return std::string_view(path_buffer_, kPathRecordSize);
+}
+
+std::string_view IndexSetWriter::encode_desc_text(std::string_view text) {
+  put_text(desc_buffer_ + kDescTextAt, kDescField, text);
+  return std::string_view(desc_buffer_, kDescRecordSize);
+}
+
+std::string_view IndexSetWriter::encode_desc(const DescIndexRecord& record) {
+  return encode_desc_text(record.text);
+}
+
+bool IndexSetWriter::append_main(HostFile& file,
+                                 const MainIndexRecord& record) {
+  return file.write(encode_main(record));
+}
+
+bool IndexSetWriter::append_path(HostFile& file,
+                                 const PathIndexRecord& record) {
+  return file.write(encode_path(record));
+}
+
+bool IndexSetWriter::append_desc(HostFile& file,
+                                 const DescIndexRecord& record) {
+  return file.write(encode_desc(record));
+}
+
+bool MainIndexReader::open(std::string_view path_text) {
+  file_.close();
+  at_ = 0;
+  filled_ = 0;
+  partial_end_ = false;
+  if (!file_.open(path_text, OpenMode::kRead)) return false;
+  if (buffer_.size() != kMainReadBlock) buffer_.assign(kMainReadBlock, '\0');
+  return true;
+}
+
+// Moves the unread rest to the front and reads until a whole record is
+// there or the file ends; false when no whole record is left.
+bool MainIndexReader::refill() {
+  std::size_t rest = filled_ - at_;
+  if (rest > 0) std::memmove(buffer_.data(), buffer_.data() + at_, rest);
+  at_ = 0;
+  filled_ = rest;
+  while (filled_ < kMainRecordSize) {
+    long got = file_.read(buffer_.data() + filled_, buffer_.size() - filled_);
+    if (got <= 0) {
+      partial_end_ = filled_ > 0;
+      return false;
+    }
+    filled_ += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+const char* MainIndexReader::next_raw() {
+  if (!file_.is_open()) return nullptr;
+  if (filled_ - at_ < kMainRecordSize && !refill()) return nullptr;
+  const char* record = buffer_.data() + at_;
+  at_ += kMainRecordSize;
+  return record;
+}
+
+bool MainIndexReader::next(MainIndexRecord& record) {
+  const char* bytes = next_raw();
+  if (bytes == nullptr) return false;
+  record = decode_main_record(bytes);
+  return true;
+}
+
+std::string_view raw_main_name(const char* bytes) {
+  return get_text(bytes + kMainNameAt, kMainNameField);
+}
+
+bool read_path_record(HostFile& file, int32_t number, PathIndexRecord& record) {
+  char bytes[kPathRecordSize];
+  if (!read_record(file, number, kPathRecordSize, bytes)) return false;
+  record = decode_path_record(bytes);
+  return true;
+}
+
+bool read_desc_record(HostFile& file, int32_t number, DescIndexRecord& record) {
+  char bytes[kDescRecordSize];
+  if (!read_record(file, number, kDescRecordSize, bytes)) return false;
+  record = decode_desc_record(bytes);
+  return true;
+}

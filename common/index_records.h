@@ -18,6 +18,21 @@ inline constexpr std::size_t kPathField = 100;
 inline constexpr std::size_t kPasswordField = 20;
 inline constexpr std::size_t kDescField = 270;
 
+// Field offsets inside each record.
+inline constexpr std::size_t kMainNameAt = 0;
+inline constexpr std::size_t kMainPathNoAt = 16;
+inline constexpr std::size_t kMainDescNoAt = 20;
+inline constexpr std::size_t kMainOnCdAt = 24;
+inline constexpr std::size_t kMainPaddingAt = 26;
+inline constexpr std::size_t kPathTextAt = 0;
+inline constexpr std::size_t kPathPasswordAt = 100;
+inline constexpr std::size_t kPathAccessAt = 120;
+inline constexpr std::size_t kDescTextAt = 0;
+
+// The main index is read in blocks of this many bytes (whole records).
+inline constexpr std::size_t kMainReadBlock =
+    (std::size_t{1} << 20) / kMainRecordSize * kMainRecordSize;
+
 struct MainIndexRecord {
   std::string name;     // upper case, at most 13 characters in practice
   int32_t path_no = 0;  // 1-based record number in the path index
@@ -52,6 +67,14 @@ class IndexSetWriter {
   bool append_path(HostFile& file, const PathIndexRecord& record);
   bool append_desc(HostFile& file, const DescIndexRecord& record);
 
+  // Encodes one record into the kind's buffer and returns its bytes (valid
+  // until the next encode of that kind); the appends write exactly these.
+  std::string_view encode_main(const MainIndexRecord& record);
+  std::string_view encode_path(const PathIndexRecord& record);
+  std::string_view encode_desc(const DescIndexRecord& record);
+  // The same for a description given as a view, without building a record.
+  std::string_view encode_desc_text(std::string_view text);
+
  private:
   char main_buffer_[kMainRecordSize] = {};
   char path_buffer_[kPathRecordSize] = {};
@@ -69,12 +92,18 @@ class MainIndexReader {
   const char* next_raw();
   // Decodes the next whole record; false at the end.
   bool next(MainIndexRecord& record);
+  // Whether the end came with a partial record (bytes that are no whole
+  // record); such bytes are never given as a record.
+  bool partial_end() const { return partial_end_; }
 
  private:
+  bool refill();
+
   HostFile file_;
   std::string buffer_;
   std::size_t at_ = 0;
   std::size_t filled_ = 0;
+  bool partial_end_ = false;
 };
 
 // The name field of a raw main record, up to its NUL.

@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "tolvik/build_run.h"
+
 // Runs tolvik with the arguments after the program name; returns the exit
 // code (0, or 1 after a file error).
 int run_tolvik(const std::vector<std::string>& args);
+
+// Builds the index set of run.mode from tolvik.cfg in the working
+// directory; returns the exit code (0, or 1 after a file error, whose
+// message has been written).
+int build_index_set(BuildRun& run);

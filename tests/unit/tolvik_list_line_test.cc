@@ -1,0 +1,180 @@
+// Tests of the list-file line parser: which lines give which index records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tolvik/list_line.h"
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::vector<std::string> pieces;  // one list file, as the reader gives it
+  std::vector<std::string> records;
+  int32_t desc_column = 13;
+};
+
+// The area's own path record is number 1; records render as
+// "P:path|password|level", "M:name|path_no|desc_no|on_cd" and "D:text".
+std::vector<std::string> records_of(const Case& c) {
+  ListArea area;
+  area.password = "PW";
+  area.access_level = 2;
+  area.path_no = 1;
+  area.on_cd = 1;
+  area.desc_column = c.desc_column;
+  ListCounters counters{1, 0};
+  ListFileState state;
+  PieceRecords out;
+  std::vector<std::string> records;
+  for (const std::string& piece : c.pieces) {
+    parse_list_piece(piece, area, counters, state, out);
+    if (out.has_path) {
+      records.push_back("P:" + out.path.path + "|" + out.path.password + "|" +
+                        std::to_string(out.path.access_level));
+    }
+    if (out.has_file) {
+      records.push_back("M:" + out.main.name + "|" +
+                        std::to_string(out.main.path_no) + "|" +
+                        std::to_string(out.main.desc_no) + "|" +
+                        std::to_string(out.main.on_cd));
+      records.push_back("D:" + out.desc.text);
+    }
+  }
+  return records;
+}
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(records_of(c), c.records);
+  }
+}
+
+TEST(TolvikListLineTest, PlainNamesAndTheDescriptionColumn) {
+  check({
+      {"description in column 14 keeps the blank of column 13",
+       {"FOO.ZIP      Ein Werkzeug\n"},
+       {"M:FOO.ZIP|1|1|1", "D: Ein Werkzeug"}},
+      {"description in column 13",
+       {"FOO.ZIP     Ein Werkzeug\n"},
+       {"M:FOO.ZIP|1|1|1", "D:Ein Werkzeug"}},
+      {"name upper-cased with umlauts, description as written",
+       {"m\x81ller.zip   Gro\xe1"
+        "e Datei\n"},
+       {"M:M\x9aLLER.ZIP|1|1|1",
+        "D: Gro\xe1"
+        "e Datei"}},
+      {"leading tab and trailing blanks go, trailing tab stays",
+       {"\tA.ZIP        Text\t  \n"},
+       {"M:A.ZIP|1|1|1", "D: Text\t"}},
+      {"a name longer than 12 is cut, the column counts on the line",
+       {"VERYLONGNAME.ZIP Text\n"},
+       {"M:VERYLONGNAME|1|1|1", "D:.ZIP Text"}},
+      {"a tab does not separate",
+       {"FOO.ZIP\tEin Werkzeug\n"},
+       {"M:FOO.ZIP\tEIN|1|1|1", "D:Werkzeug"}},
+      {"a line of 13 characters has no description, of 14 its last two",
+       {"A.ZIP       X\n", "B.ZIP       YZ\n"},
+       {"M:A.ZIP|1|1|1", "D:", "M:B.ZIP|1|2|1", "D:YZ"}},
+      {"DESCBEGIN 1 takes the whole line",
+       {"A.ZIP Text\n"},
+       {"M:A.ZIP|1|1|1", "D:A.ZIP Text"},
+       1},
+      {"a column past the line gives no description",
+       {"A.ZIP Text\n"},
+       {"M:A.ZIP|1|1|1", "D:"},
+       40},
+      {"last line without line end",
+       {"A.ZIP        Eins\n", "LAST.ZIP     Zwei"},
+       {"M:A.ZIP|1|1|1", "D: Eins", "M:LAST.ZIP|1|2|1", "D: Zwei"}},
+  });
+}
+
+TEST(TolvikListLineTest, SkippedLines) {
+  check({
+      {"two leading blanks: a continuation", {"  weiter im Text\n"}, {}},
+      {"blank and tab lead", {" \tA.ZIP Text\n"}, {}},
+      {"empty line and bare line end", {"", "\n", "\r\n"}, {}},
+      {"a name without description", {"README.TXT\n", "README.TXT   \n"}, {}},
+      {"single blank or tab before + or ;",
+       {" +mehr Text\n", " ;Kommentar x\n", "\t+ x\n", " +", ";"},
+       {}},
+      {"the 2D EB mark", {"\x2D\xEB Bereich Werkzeuge\n"}, {}},
+  });
+}
+
+// A head is skipped only as a whole: these lines are entries.
+TEST(TolvikListLineTest, HeadsThatAreNotSkipped) {
+  check({
+      {"+ directly followed by more text",
+       {"+ plus.zip Text\n"},
+       {"M:+|1|1|1", "D:ext"}},
+      {"; directly followed by more text",
+       {";Kommentar mit Blank\n"},
+       {"M:;KOMMENTAR|1|1|1", "D:it Blank"}},
+      {"single blank before a name",
+       {" A.ZIP        Text\n"},
+       {"M:A.ZIP|1|1|1", "D: Text"}},
+      {"a dash line", {"-- Trenner --\n"}, {"M:--|1|1|1", "D:"}},
+  });
+}
+
+TEST(TolvikListLineTest, NamesWithDirectories) {
+  check({
+      {"files of one directory share its path record",
+       {"\\util\\a.zip Erstes\n", "\\UTIL\\B.ZIP   Zweites  \n",
+        "\\DOC\\C.TXT Drittes\n"},
+       {"P:\\UTIL\\|PW|2", "M:A.ZIP|2|1|1", "D:Erstes", "M:B.ZIP|2|2|1",
+        "D:Zweites", "P:\\DOC\\|PW|2", "M:C.TXT|3|3|1", "D:Drittes"}},
+      {"a directory met again gets a new record",
+       {"\\UTIL\\A.ZIP x\n", "\\DOC\\C.TXT y\n", "\\UTIL\\D.ZIP z\n"},
+       {"P:\\UTIL\\|PW|2", "M:A.ZIP|2|1|1", "D:x", "P:\\DOC\\|PW|2",
+        "M:C.TXT|3|2|1", "D:y", "P:\\UTIL\\|PW|2", "M:D.ZIP|4|3|1", "D:z"}},
+      {"a plain name between keeps the remembered directory",
+       {"\\UTIL\\A.ZIP x\n", "PLAIN.ZIP    y\n", "\\UTIL\\B.ZIP z\n"},
+       {"P:\\UTIL\\|PW|2", "M:A.ZIP|2|1|1", "D:x", "M:PLAIN.ZIP|1|2|1", "D: y",
+        "M:B.ZIP|2|3|1", "D:z"}},
+      {"drive letter, slashes and the last separator as written",
+       {"D:\\UTIL\\TOOLS.ZIP Werkzeug\n", "/pub/x/readme.txt Text\n",
+        "\\A/B\\C.ZIP Mix\n"},
+       {"P:D:\\UTIL\\|PW|2", "M:TOOLS.ZIP|2|1|1", "D:Werkzeug",
+        "P:/PUB/X/|PW|2", "M:README.TXT|3|2|1", "D:Text", "P:\\A/B\\|PW|2",
+        "M:C.ZIP|4|3|1", "D:Mix"}},
+      {"name after the directory cut to 13, description trimmed",
+       {"\\U\\VERYLONGNAME.ZIP  \t Text\t\n"},
+       {"P:\\U\\|PW|2", "M:VERYLONGNAME.|2|1|1", "D:Text\t"}},
+      {"a directory with nothing after it",
+       {"\\UTIL\\ Text\n"},
+       {"P:\\UTIL\\|PW|2", "M:|2|1|1", "D:Text"}},
+  });
+}
+
+// Only the first 269 characters of a piece count; a line longer than a
+// piece arrives as several pieces, each taken as a line.
+TEST(TolvikListLineTest, LongLines) {
+  std::string words;
+  while (words.size() < 1100) words += "Wort ";
+  std::string plain = "A.ZIP        " + words;
+  std::string named = "\\U\\BB.ZIP " + words;
+  // The second piece begins with a word and ends in "Wort \n".
+  ASSERT_EQ(plain.substr(kMaxListPiece, 5), "Wort ");
+  std::string second = plain.substr(kMaxListPiece) + "\n";
+  std::string second_trimmed = second.substr(0, second.size() - 2);
+  check({
+      {"plain name",
+       {plain + "\n"},
+       {"M:A.ZIP|1|1|1", "D:" + plain.substr(12, kMaxListLine - 12)}},
+      {"name with a directory",
+       {named + "\n"},
+       {"P:\\U\\|PW|2", "M:BB.ZIP|2|1|1",
+        "D:" + named.substr(10, kMaxListLine - 10)}},
+      {"a line over one piece",
+       {plain.substr(0, kMaxListPiece), second},
+       {"M:A.ZIP|1|1|1", "D:" + plain.substr(12, kMaxListLine - 12),
+        "M:WORT|1|2|1", "D:" + second_trimmed.substr(12)}},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// Area lines of tolvik.cfg: access letter, directory, list file and password.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::size_t kMaxAreaDirectory = 99;
+inline constexpr std::size_t kMaxListFileName = 99;
+inline constexpr std::size_t kMaxAreaPassword = 19;
+
+struct AreaLine {
+  int32_t access_level = 3;  // A 1, K 2, anything else 3
+  std::string directory;     // ends in a backslash
+  std::string list_file;
+  std::string password;  // empty for none
+};
+
+// The access level an area letter gives.
+int32_t access_level_of(char letter);
+
+// Parses a prepared (trimmed, upper-cased) line that begins with the run's
+// three-character prefix. False when the line names no list file (no blank
+// after the directory, or nothing before a "!"): such a line is skipped.
+// Texts longer than their widths are cut to them.
+bool parse_area_line(std::string_view line, AreaLine& area);

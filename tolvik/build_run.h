@@ -1,0 +1,24 @@
+// The record of one tolvik run: settings, open index set, counts.
+#pragma once
+
+#include <string>
+
+#include "common/index_records.h"
+#include "tolvik/block_writer.h"
+#include "tolvik/list_line.h"
+#include "tolvik/settings.h"
+
+struct BuildRun {
+  BuildMode mode = BuildMode::kHardDisk;
+  TolvikSettings settings;
+  // One record buffer per kind, reused for every record of the run.
+  IndexSetWriter records;
+  BlockWriter main_file;
+  BlockWriter path_file;
+  BlockWriter desc_file;
+  ListCounters counters;
+  // Reused for every list-file piece, so that lines cost no allocation.
+  ListFileState list_state;
+  PieceRecords piece_records;
+  std::string piece;
+};

@@ -1,0 +1,52 @@
+// Indexing one area: its path record and the entries of its list file.
+#include "tolvik/index_area.h"
+
+#include "common/host/console.h"
+#include "common/host/text_file.h"
+#include "tolvik/messages.h"
+
+namespace {
+
+void write_path_record(BuildRun& run, const PathIndexRecord& record) {
+  run.path_file.write(run.records.encode_path(record));
+}
+
+void write_piece_records(BuildRun& run, const PieceRecords& out) {
+  if (out.has_path) write_path_record(run, out.path);
+  if (!out.has_file) return;
+  run.main_file.write(run.records.encode_main(out.main));
+  run.desc_file.write(run.records.encode_desc(out.desc));
+}
+
+}  // namespace
+
+void index_area(BuildRun& run, const AreaLine& area) {
+  PathIndexRecord own;
+  own.path = area.directory;
+  own.password = area.password;
+  own.access_level = area.access_level;
+  write_path_record(run, own);
+  ++run.counters.path_count;
+
+  TextReader list;
+  if (!list.open(area.list_file)) {
+    console_write(missing_list_file_text(area.list_file));
+    return;
+  }
+  console_write(list_file_text(area.list_file));
+
+  ListArea context;
+  context.password = area.password;
+  context.access_level = area.access_level;
+  context.path_no = run.counters.path_count;
+  context.on_cd = run.mode == BuildMode::kCd ? 1 : 0;
+  context.desc_column = desc_column(run.settings);
+
+  run.list_state.remembered_directory.clear();
+  while (list.read_piece(run.piece, kMaxListPiece)) {
+    parse_list_piece(run.piece, context, run.counters, run.list_state,
+                     run.piece_records);
+    write_piece_records(run, run.piece_records);
+  }
+  list.close();
+}

@@ -1,0 +1,101 @@
+// One line of an area's list file turned into the index records it gives.
+#include "tolvik/list_line.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+
+namespace {
+
+// Characters of a piece that make its head.
+constexpr int32_t kHeadWidth = 2;
+constexpr std::string_view kSkipMark = "\x2D\xEB";
+
+// Position of the last directory separator in a name, or 0. On this host
+// "/" separates as well as "\".
+int32_t last_separator(std::string_view name) {
+  return std::max(text_last_pos(name, '\\'), text_last_pos(name, '/'));
+}
+
+// An entry whose name carries a directory: a new path record whenever the
+// directory differs from the one before it in this list file.
+void take_directory_entry(std::string_view line, std::size_t blank,
+                          std::size_t separator, const ListArea& area,
+                          ListCounters& counters, ListFileState& state,
+                          PieceRecords& out) {
+  std::string_view name_part(state.name_part);
+  ++counters.file_count;
+  out.main.name.assign(name_part.substr(separator).substr(0, kMaxDirEntryName));
+
+  std::string_view directory = name_part.substr(0, separator);
+  if (directory != state.remembered_directory) {
+    state.remembered_directory.assign(directory);
+    ++counters.path_count;
+    out.has_path = true;
+    out.path.path.assign(directory);
+    out.path.password = area.password;
+    out.path.access_level = area.access_level;
+  }
+  out.main.path_no = counters.path_count;
+
+  std::string& text = out.desc.text;
+  text.assign(line.substr(blank));
+  text_ltrim(text);
+  text_rtrim(text);
+}
+
+// An entry named without a directory: the area's own path record, and the
+// description from the configured column on, as it stands.
+void take_plain_entry(std::string_view line, const ListArea& area,
+                      ListCounters& counters, ListFileState& state,
+                      PieceRecords& out) {
+  ++counters.file_count;
+  out.main.name.assign(
+      std::string_view(state.name_part).substr(0, kMaxPlainName));
+  out.main.path_no = area.path_no;
+
+  std::size_t column = static_cast<std::size_t>(area.desc_column);
+  if (line.size() > column) {
+    out.desc.text.assign(line.substr(column - 1));
+  } else {
+    out.desc.text.clear();
+  }
+}
+
+}  // namespace
+
+bool is_skipped_head(std::string_view piece) {
+  std::string head = text_left(piece, kHeadWidth);
+  text_ltrim(head);
+  return head.empty() || head == "+" || head == ";" || head == kSkipMark;
+}
+
+void parse_list_piece(std::string_view piece, const ListArea& area,
+                      ListCounters& counters, ListFileState& state,
+                      PieceRecords& out) {
+  out.has_path = false;
+  out.has_file = false;
+  std::string_view cut = piece.substr(0, kMaxListLine);
+  if (is_skipped_head(cut)) return;
+
+  std::string& line = state.line;
+  line.assign(cut);
+  text_ltrim(line);
+  text_rtrim(line);
+  int32_t blank = text_pos(line, " ");
+  if (blank == 0) return;  // a name without a description is not indexed
+
+  std::size_t name_end = static_cast<std::size_t>(blank) - 1;
+  state.name_part.assign(line, 0, name_end);
+  text_upper(state.name_part);
+  int32_t separator = last_separator(state.name_part);
+  if (separator > 0) {
+    take_directory_entry(line, name_end, static_cast<std::size_t>(separator),
+                         area, counters, state, out);
+  } else {
+    take_plain_entry(line, area, counters, state, out);
+  }
+  out.has_file = true;
+  out.main.desc_no = counters.file_count;
+  out.main.on_cd = area.on_cd;
+}

@@ -1,0 +1,63 @@
+// One line of an area's list file turned into the index records it gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/index_records.h"
+
+// Characters read from a list file at once; a longer line comes in pieces,
+// each handled as a line of its own.
+inline constexpr std::size_t kMaxListPiece = 1023;
+// Characters of a piece that are looked at; the rest is dropped.
+inline constexpr std::size_t kMaxListLine = 269;
+// Widest name kept from an entry without a directory.
+inline constexpr std::size_t kMaxPlainName = 12;
+// Widest name kept after the directory of an entry that has one.
+inline constexpr std::size_t kMaxDirEntryName = 13;
+
+// What the current area gives the records of its list file.
+struct ListArea {
+  std::string password;
+  int32_t access_level = 3;
+  int32_t path_no = 0;  // the area's own path record
+  uint16_t on_cd = 0;
+  int32_t desc_column = 13;  // 1 or more
+};
+
+// The record counts of the whole build, across all areas.
+struct ListCounters {
+  int32_t path_count = 0;
+  int32_t file_count = 0;  // also the number of the last description record
+};
+
+// What is kept from one piece to the next within one list file.
+struct ListFileState {
+  std::string remembered_directory;  // empty at the start of each list file
+  std::string line;                  // scratch, reused for every piece
+  std::string name_part;             // scratch, reused for every piece
+};
+
+// The records one piece gives, in the order they are written: a path
+// record when the entry's directory changed, then a main and a description
+// record for an entry. The texts are reused from piece to piece.
+struct PieceRecords {
+  bool has_path = false;
+  PathIndexRecord path;
+  bool has_file = false;
+  MainIndexRecord main;
+  DescIndexRecord desc;
+};
+
+// Whether a piece is skipped for its head: its first two characters less
+// leading blanks, tabs, CR and LF are empty, "+", ";" or the bytes 2D EB.
+bool is_skipped_head(std::string_view piece);
+
+// Turns one piece read from a list file (line end included, as read) into
+// the records it gives, counting the records in counters. A piece that is
+// skipped, or that has no blank after its name, gives nothing.
+void parse_list_piece(std::string_view piece, const ListArea& area,
+                      ListCounters& counters, ListFileState& state,
+                      PieceRecords& out);

@@ -1,0 +1,47 @@
+// The console texts of tolvik: banner, usage lines and error messages.
+#include "tolvik/messages.h"
+
+namespace {
+
+constexpr std::string_view kClearScreen = "\x1b[2J";
+constexpr std::string_view kBlueBackground = "\x1b[44m";
+constexpr std::string_view kBlackBackground = "\x1b[40m";
+constexpr char kHorizontalLine = '\xC4';
+
+}  // namespace
+
+std::string banner_text() {
+  std::string title(kBannerTitle);
+  title += VARNEK_TARGET_TAG;
+  if (title.size() < kBannerWidth)
+    title.append(kBannerWidth - title.size(), ' ');
+
+  std::string text;
+  text += kClearScreen;
+  text += kBlueBackground;
+  text += title;
+  text += kBlackBackground;
+  text += '\n';
+  text.append(kBannerWidth, kHorizontalLine);
+  text += '\n';
+  return text;
+}
+
+std::string cannot_open_text(std::string_view name) {
+  std::string text = "Err: Ich kann die Datei ";
+  text += name;
+  text += " nicht oeffnen !?!\n";
+  return text;
+}
+
+std::string list_file_text(std::string_view name) {
+  std::string text(name);
+  text += '\n';
+  return text;
+}
+
+std::string missing_list_file_text(std::string_view name) {
+  std::string text(name);
+  text += " ???????\n";
+  return text;
+}

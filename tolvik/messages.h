@@ -1,0 +1,38 @@
+// The console texts of tolvik: banner, usage lines and error messages.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#ifndef VARNEK_TARGET_TAG
+#define VARNEK_TARGET_TAG "/i586"
+#endif
+
+// Width of the banner's title bar and of the line under it.
+inline constexpr std::size_t kBannerWidth = 79;
+inline constexpr std::string_view kBannerTitle = " Tolvik V0.99g";
+
+// The banner: screen cleared, the title with the target tag on a blue bar
+// padded to the banner width, then a line of box-drawing characters.
+std::string banner_text();
+
+inline constexpr std::string_view kUsageText =
+    "\n\nAufruf z.B.: tolvik -H (Erstellt die HD-Indexdateien)"
+    "\n\nAufruf z.B.: tolvik -C (Erstellt die CD-Indexdateien)\n\n\n";
+
+// A file that cannot be opened or created, with its name.
+std::string cannot_open_text(std::string_view name);
+inline constexpr std::string_view kPathHint =
+    "     Ist der Pfad angelegt ?\n\n";
+// On the error output, when an index file cannot be created for writing.
+inline constexpr std::string_view kCreateFailed =
+    "\nDatei kann nicht ge\x94"
+    "ffnet werden\n\n";
+// On the error output, when writing an index file fails (a full disk).
+inline constexpr std::string_view kWriteFailed =
+    "\nDatei kann nicht geschrieben werden\n\n";
+
+// The console line of a list file that is read, and of one that cannot be.
+std::string list_file_text(std::string_view name);
+std::string missing_list_file_text(std::string_view name);

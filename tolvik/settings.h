@@ -1,0 +1,40 @@
+// The settings of tolvik.cfg: mode, description column, index paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The two kinds of index set a run builds.
+enum class BuildMode { kHardDisk, kCd };
+
+inline constexpr const char* kConfigName = "tolvik.cfg";
+// Characters of tolvik.cfg read as one line.
+inline constexpr std::size_t kMaxConfigLine = 1023;
+// Widest index file path kept.
+inline constexpr std::size_t kMaxIndexPath = 255;
+inline constexpr int32_t kDefaultDescBegin = 13;
+
+struct TolvikSettings {
+  int32_t desc_begin = kDefaultDescBegin;  // as read; see desc_column
+  std::string main_index;
+  std::string path_index;
+  std::string desc_index;
+};
+
+// The three characters that start the mode's area lines: "HD " or "CD ".
+std::string_view area_prefix(BuildMode mode);
+
+// Trims a piece read from tolvik.cfg (left and right trim) and upper-cases
+// it; false when what is left is empty or a comment, which is not used.
+bool prepare_config_line(std::string& line);
+
+// Takes a prepared line as a setting when it begins with DESCBEGIN or one
+// of the mode's three index keys (a later line replaces an earlier value);
+// other lines change nothing.
+void take_setting_line(std::string_view line, BuildMode mode,
+                       TolvikSettings& settings);
+
+// The description column to use: DESCBEGIN, and 1 when it is below 1.
+int32_t desc_column(const TolvikSettings& settings);
