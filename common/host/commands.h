@@ -6,13 +6,15 @@
 #include <vector>
 
 // Copies a file byte for byte, replacing an existing destination. Both are
-// path texts (resolved through host_path). Returns false on any error.
+// path texts (resolved through host_path). Returns false on any error (a
+// partial copy is removed; a file is never copied onto itself).
 bool copy_file_binary(std::string_view from_text, std::string_view to_text);
 
 // Starts a program directly with an argument vector (argv[0] is the path
 // text of the program, resolved through host_path), standard input from
-// /dev/null, and waits for it. Returns the exit status, or -1 when it could
-// not be started. No shell is involved.
+// /dev/null, and waits for it. Returns the exit status (128 + the signal
+// when a signal ended it), or -1 when it could not be started. No shell is
+// involved; the console is flushed first.
 int run_program(const std::vector<std::string>& argv);
 
 // Ends the process with the exit code after flushing the console. Files

@@ -1,6 +1,7 @@
 // Console output: code page 437 bytes, shown as UTF-8 on a UTF-8 terminal.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Writes code page 437 bytes to standard output. When standard output is a

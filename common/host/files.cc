@@ -1,15 +1,168 @@
-// Placeholder until the host layer lands.
+// Raw file access on descriptors, with the process-wide record of open files.
 #include "common/host/files.h"
-HostFile::~HostFile() {}
-HostFile::HostFile(HostFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-HostFile& HostFile::operator=(HostFile&& other) noexcept { fd_ = other.fd_; other.fd_ = -1; return *this; }
-bool HostFile::open(std::string_view, OpenMode) { return false; }
-bool HostFile::open_host(const std::string&, OpenMode) { return false; }
-void HostFile::close() {}
-bool HostFile::write(std::string_view) { return false; }
-long HostFile::read(char*, std::size_t) { return -1; }
-long HostFile::read_at(int64_t, char*, std::size_t) { return -1; }
-int64_t HostFile::size() const { return -1; }
-int close_all_files() { return 0; }
-int open_file_count() { return 0; }
-bool can_open_for_reading(std::string_view) { return false; }
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/host/path.h"
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+
+// Every HostFile that holds a descriptor, so that close_all_files can reach
+// it. The record holds the objects, not bare descriptors, so that a file
+// closed here is not closed a second time by its owner (the number might
+// belong to another file by then). Never destroyed, so that a file closed
+// during the program's exit still finds it.
+std::vector<HostFile*>& open_files() {
+  static auto* files = new std::vector<HostFile*>;
+  return *files;
+}
+
+void enter_file(HostFile* file) { open_files().push_back(file); }
+
+void remove_file(HostFile* file) {
+  std::vector<HostFile*>& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), file), files.end());
+}
+
+void replace_file(HostFile* from, HostFile* to) {
+  std::vector<HostFile*>& files = open_files();
+  std::replace(files.begin(), files.end(), from, to);
+}
+
+// A write beyond RLIMIT_FSIZE must fail with EFBIG like a full disk, not
+// end the process through SIGXFSZ.
+void ignore_file_size_signal() {
+  static bool done = false;
+  if (done) return;
+  std::signal(SIGXFSZ, SIG_IGN);
+  done = true;
+}
+
+int open_flags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kCreate:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateExclusive:
+      return O_WRONLY | O_CREAT | O_EXCL;
+    case OpenMode::kAppend:
+      return O_WRONLY | O_CREAT | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+HostFile::~HostFile() { close(); }
+
+HostFile::HostFile(HostFile&& other) noexcept : fd_(other.fd_) {
+  if (fd_ >= 0) replace_file(&other, this);
+  other.fd_ = -1;
+}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this == &other) return *this;
+  close();
+  fd_ = other.fd_;
+  if (fd_ >= 0) replace_file(&other, this);
+  other.fd_ = -1;
+  return *this;
+}
+
+bool HostFile::open(std::string_view path_text, OpenMode mode) {
+  return open_host(host_path(path_text), mode);
+}
+
+bool HostFile::open_host(const std::string& host, OpenMode mode) {
+  close();
+  if (host.empty()) return false;
+  ignore_file_size_signal();
+  int fd;
+  do {
+    fd = ::open(host.c_str(), open_flags(mode) | O_CLOEXEC, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  // Reading a directory opens on POSIX; the system never treats one as a file.
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  enter_file(this);
+  return true;
+}
+
+void HostFile::close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  remove_file(this);
+}
+
+bool HostFile::write(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd_, at, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;  // ENOSPC, EFBIG, EIO and the like
+    }
+    if (written == 0) return false;
+    at += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+long HostFile::read(char* buffer, std::size_t n) {
+  if (fd_ < 0) return -1;
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer, n);
+  } while (got < 0 && errno == EINTR);
+  return static_cast<long>(got);
+}
+
+long HostFile::read_at(int64_t offset, char* buffer, std::size_t n) {
+  if (fd_ < 0 || offset < 0) return -1;
+  ssize_t got;
+  do {
+    got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return static_cast<long>(got);
+}
+
+int64_t HostFile::size() const {
+  if (fd_ < 0) return -1;
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+int close_all_files() {
+  // Taken out first, so that each close() finds its file gone from the record.
+  std::vector<HostFile*> files;
+  files.swap(open_files());
+  for (HostFile* file : files) file->close();
+  return static_cast<int>(files.size());
+}
+
+int open_file_count() { return static_cast<int>(open_files().size()); }
+
+bool can_open_for_reading(std::string_view path_text) {
+  HostFile file;
+  return file.open(path_text, OpenMode::kRead);
+}

@@ -12,3 +12,7 @@
 // component with no such entry on, the rest is kept as written. The result
 // uses "/" as separator. An empty text gives an empty path.
 std::string host_path(std::string_view text);
+
+// The host path made absolute against the working directory (unchanged
+// when it is absolute already).
+std::string absolute_path(const std::string& host);

@@ -18,7 +18,8 @@ class TextReader {
   // Reads the next piece like fgets with a buffer of max_chars + 1: up to
   // and including the next LF, but at most max_chars characters. The piece
   // is cut at its first NUL byte, as a C string would be. Returns false at
-  // the end of the file (nothing read).
+  // the end of the file (nothing read); a piece cut to nothing by a NUL is
+  // still a piece read. With max_chars 0 nothing is read and it is false.
   bool read_piece(std::string& piece, std::size_t max_chars);
 
  private:

@@ -1,0 +1,199 @@
+// Tests of raw files, the record of open files, and text-mode reading and writing.
+#include "common/host/files.h"
+#include "common/host/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;  // the reader's block size
+
+class HostFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("host_files_test_" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string at(const std::string& name) const { return (root_ / name).string(); }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(root_ / name, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(root_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Every piece a reader gives for the bytes, read with max_chars.
+  std::vector<std::string> pieces_of(const std::string& bytes, std::size_t max_chars) {
+    put("in.txt", bytes);
+    TextReader reader;
+    EXPECT_TRUE(reader.open(at("in.txt")));
+    std::vector<std::string> pieces;
+    std::string piece;
+    while (reader.read_piece(piece, max_chars)) pieces.push_back(piece);
+    return pieces;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(HostFileTest, OpenModes) {
+  put("old.txt", "previous");
+  HostFile file;
+  EXPECT_FALSE(file.open(at("old.txt"), OpenMode::kCreateExclusive));
+  EXPECT_TRUE(file.open(at("new.txt"), OpenMode::kCreateExclusive));
+  EXPECT_TRUE(file.write("first"));
+  file.close();
+  EXPECT_EQ(get("new.txt"), "first");
+
+  ASSERT_TRUE(file.open(at("old.txt"), OpenMode::kAppend));
+  EXPECT_TRUE(file.write("+more"));
+  file.close();
+  EXPECT_EQ(get("old.txt"), "previous+more");
+
+  ASSERT_TRUE(file.open(at("old.txt"), OpenMode::kCreate));
+  EXPECT_TRUE(file.write("x"));
+  file.close();
+  EXPECT_EQ(get("old.txt"), "x");
+
+  EXPECT_FALSE(file.open(at("missing.txt"), OpenMode::kRead));
+  EXPECT_FALSE(file.open(root_.string(), OpenMode::kRead));
+  EXPECT_FALSE(can_open_for_reading(root_.string()));
+  EXPECT_TRUE(can_open_for_reading(at("OLD.TXT")));
+}
+
+TEST_F(HostFileTest, ReadsAtOffsetsAndReportsSize) {
+  put("data.bin", std::string("0123456789"));
+  HostFile file;
+  ASSERT_TRUE(file.open(at("data.bin"), OpenMode::kRead));
+  EXPECT_EQ(file.size(), 10);
+  char buffer[4];
+  EXPECT_EQ(file.read_at(6, buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(file.read_at(8, buffer, sizeof buffer), 2);
+  EXPECT_EQ(file.read(buffer, 3), 3);  // read_at left the position alone
+  EXPECT_EQ(std::string(buffer, 3), "012");
+}
+
+TEST_F(HostFileTest, WriteToAFullDeviceFails) {
+  HostFile file;
+  ASSERT_TRUE(file.open_host("/dev/full", OpenMode::kAppend));
+  EXPECT_FALSE(file.write("no room"));
+}
+
+TEST_F(HostFileTest, CloseAllFilesClosesAndCounts) {
+  put("a.txt", "a\n");
+  const int before = open_file_count();
+  HostFile first;
+  HostFile second;
+  TextReader reader;
+  ASSERT_TRUE(first.open(at("a.txt"), OpenMode::kRead));
+  ASSERT_TRUE(second.open(at("b.txt"), OpenMode::kCreate));
+  ASSERT_TRUE(reader.open(at("a.txt")));
+  HostFile moved(std::move(second));
+  HostFile closed_early;
+  ASSERT_TRUE(closed_early.open(at("a.txt"), OpenMode::kRead));
+  closed_early.close();
+  EXPECT_EQ(open_file_count(), before + 3);
+
+  EXPECT_EQ(close_all_files(), before + 3);
+  EXPECT_EQ(open_file_count(), 0);
+  EXPECT_FALSE(first.is_open());
+  EXPECT_FALSE(moved.is_open());
+  EXPECT_FALSE(reader.is_open());
+  // The owners' own closing later must not touch the record again.
+  first.close();
+  EXPECT_EQ(open_file_count(), 0);
+}
+
+TEST_F(HostFileTest, ReaderTranslatesTextMode) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t max_chars;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"CR LF", "ab\r\ncd\r\n", 79, {"ab\n", "cd\n"}},
+      {"lone CR", "a\rb\r\r\n", 79, {"a\rb\r\n"}},
+      {"CR at end", "a\r", 79, {"a\r"}},
+      {"Ctrl-Z", "ab\ncd\x1A" "ef\n", 79, {"ab\n", "cd"}},
+      {"Ctrl-Z first", "\x1A" "ab\n", 79, {}},
+      {"no last LF", "ab\ncd", 79, {"ab\n", "cd"}},
+      {"empty", "", 79, {}},
+      {"longer than limit", "abcdefg\n", 3, {"abc", "def", "g\n"}},
+      {"limit then LF", "abc\ndef", 3, {"abc", "\n", "def"}},
+      {"CR LF is one char", "ab\r\ncd", 3, {"ab\n", "cd"}},
+      {"CR LF past limit", "abc\r\n", 3, {"abc", "\n"}},
+      {"NUL cut", std::string("a\0b\nc\n", 6), 79, {"a", "c\n"}},
+      {"NUL first", std::string("\0x\ny", 4), 79, {"", "y"}},
+      {"zero limit", "ab\n", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pieces_of(c.bytes, c.max_chars), c.pieces);
+  }
+}
+
+TEST_F(HostFileTest, ReaderLooksAcrossBlockEnds) {
+  const std::string run(kBlock - 1, 'x');  // leaves one byte of the block
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"CR LF split", run + "\r\ny", {run + "\n", "y"}},
+      {"lone CR at end of block", run + "\rz\n", {run + "\rz\n"}},
+      {"CR ends block and file", run + "\r", {run + "\r"}},
+      {"Ctrl-Z opens block", run + "a\x1A" "b\n", {run + "a"}},
+      {"line over two blocks", run + "ab\n", {run + "ab\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pieces_of(c.bytes, 3 * kBlock), c.pieces);
+  }
+  // Pieces of a fixed width keep counting across the block end.
+  std::vector<std::string> narrow = pieces_of(run + "\r\n", kBlock - 2);
+  ASSERT_EQ(narrow.size(), 2u);
+  EXPECT_EQ(narrow[1], "x\n");
+}
+
+TEST_F(HostFileTest, WriterStoresLineEndsAsCrLf) {
+  EXPECT_EQ(to_text_mode("a\nb\r\n\rc\n\n"), "a\r\nb\r\r\n\rc\r\n\r\n");
+  EXPECT_EQ(to_text_mode(""), "");
+
+  TextWriter writer;
+  ASSERT_TRUE(writer.open(at("out.txt"), OpenMode::kCreate));
+  EXPECT_TRUE(writer.write("one\ntwo"));
+  EXPECT_TRUE(writer.write_raw("\n"));
+  writer.close();
+  ASSERT_TRUE(writer.open(at("OUT.TXT"), OpenMode::kAppend));
+  EXPECT_TRUE(writer.write("\x1A\n"));
+  writer.close();
+  EXPECT_EQ(get("out.txt"), "one\r\ntwo\n\x1A\r\n");
+}
+
+TEST_F(HostFileTest, ReadWholeFileKeepsRawBytes) {
+  const std::string bytes = std::string("a\r\n\x1A\0b", 6) + std::string(kBlock, 'z');
+  put("raw.bin", bytes);
+  std::string got = "stale";
+  EXPECT_TRUE(read_whole_file(at("raw.bin"), got));
+  EXPECT_EQ(got, bytes);
+  EXPECT_FALSE(read_whole_file(at("none.bin"), got));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Tests of path text resolution against a scratch directory tree.
+#include "common/host/path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch tree that is also the working directory while a test runs:
+//   Abc/  aBC/  Data/readme.txt
+class HostPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    root_ = fs::temp_directory_path() /
+            ("host_path_test_" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_ / "Data");
+    fs::create_directory(root_ / "Abc");
+    fs::create_directory(root_ / "aBC");
+    std::ofstream(root_ / "Data" / "readme.txt") << "x";
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // The scratch root written the way the system writes paths.
+  std::string root_text() const {
+    std::string text = "C:" + root_.string();
+    for (char& c : text) {
+      if (c == '/') c = '\\';
+    }
+    return text;
+  }
+
+  fs::path previous_;
+  fs::path root_;
+};
+
+TEST_F(HostPathTest, ResolvesRelativeTexts) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"C:", ""},
+      {"ABC", "Abc"},  // two candidates: the first in byte order
+      {"aBC", "aBC"},  // an exact name wins over the order
+      {"abc", "Abc"},
+      {"DATA\\README.TXT", "Data/readme.txt"},
+      {"data/readme.TXT", "Data/readme.txt"},
+      {"data\\\\/README.TXT", "Data/readme.txt"},
+      {"D:data\\readme.txt", "Data/readme.txt"},
+      {"DATA\\", "Data/"},
+      {"DATA\\New.TXT", "Data/New.TXT"},
+      {"DATA\\NewDir\\README.TXT", "Data/NewDir/README.TXT"},
+      {"Missing\\\\Data\\x", "Missing/Data/x"},
+      {"DATA\\README.TXT\\X", "Data/readme.txt/X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(host_path(c.text), c.expected);
+  }
+}
+
+TEST_F(HostPathTest, ResolvesAbsoluteTexts) {
+  const std::string root = root_.string();
+  EXPECT_EQ(host_path(root_text() + "\\DATA\\README.TXT"), root + "/Data/readme.txt");
+  EXPECT_EQ(host_path(root + "//abc"), root + "/Abc");
+  EXPECT_EQ(host_path(root_text() + "\\NEW\\FILE.PKT"), root + "/NEW/FILE.PKT");
+  EXPECT_EQ(host_path("\\"), "/");
+}
+
+TEST_F(HostPathTest, AbsolutePathPrefixesTheWorkingDirectory) {
+  const std::string cwd = fs::current_path().string();
+  EXPECT_EQ(absolute_path("Data/readme.txt"), cwd + "/Data/readme.txt");
+  EXPECT_EQ(absolute_path(host_path("data\\README.TXT")), cwd + "/Data/readme.txt");
+  EXPECT_EQ(absolute_path("/var/spool/x"), "/var/spool/x");
+}
+
+}  // namespace
