@@ -16,6 +16,23 @@ bool is_right_blank(unsigned char c) {
   return c == ' ' || c == '\r' || c == '\n';
 }
 
+// The position after leading white space and one optional sign, as the C
+// library's number readers skip them.
+std::size_t skip_space_and_sign(std::string_view text, bool& negative) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
+                             text[i] == '\n' || text[i] == '\r' ||
+                             text[i] == '\v' || text[i] == '\f')) {
+    ++i;
+  }
+  negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  return i;
+}
+
 std::size_t clamp_count(int32_t count) {
   return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
@@ -95,17 +112,8 @@ void add_backslash(std::string& text) {
 }
 
 int32_t read_decimal(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
-                             text[i] == '\n' || text[i] == '\r' ||
-                             text[i] == '\v' || text[i] == '\f')) {
-    ++i;
-  }
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  std::size_t i = skip_space_and_sign(text, negative);
   // Accumulate as a negative number so that INT32_MIN fits; clamp on the way.
   constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
   int64_t value = 0;
@@ -121,17 +129,8 @@ int32_t read_decimal(std::string_view text) {
 }
 
 double read_double(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
-                             text[i] == '\n' || text[i] == '\r' ||
-                             text[i] == '\v' || text[i] == '\f')) {
-    ++i;
-  }
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  std::size_t i = skip_space_and_sign(text, negative);
   // from_chars never consults the locale, so "1.5" is 1.5 under any LC_*.
   double value = 0.0;
   auto result = std::from_chars(text.data() + i, text.data() + text.size(),
