@@ -1,8 +1,133 @@
-// Placeholder until mail and service requests land.
+// Mail, service and info requests: SENDDATEI, SENDMAIL, REQUESTMAIL, SERVICE.
 #include "varnek/requests/mail_service.h"
+
+#include <string>
+#include <vector>
+
+#include "common/host/commands.h"
+#include "common/host/files.h"
+#include "common/host/path.h"
+#include "common/text.h"
+#include "varnek/reply/packet.h"
+#include "varnek/requests/report.h"
+#include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
-void send_fixed_files(Run&) {}
-void send_fixed_mails(Run&) {}
-SendState serve_mail_request(Run&, int32_t, std::string_view, std::string_view) { return SendState::kMissing; }
-SendState check_service(Run&, std::string_view, std::string_view) { return SendState::kMissing; }
-void run_service(Run&, std::string_view) {}
+
+namespace {
+
+constexpr int kLogServiceSent = 12;
+constexpr int kLogMailRequestSent = 22;
+constexpr int kLogFixedFileSent = 23;
+constexpr int kLogFixedMailSent = 24;
+
+constexpr char kFixedMailSubject[] = "Info...";
+constexpr char kMailRequestSubject[] = "Deine Anforderung...";
+
+constexpr char kMailRowFormat[] = "%-12s %9i  %s -> %s\n";
+constexpr char kMailRowName[] = "Entfaellt";
+constexpr char kMailRowText[] = "Mail-Request";
+constexpr char kServiceRowFormat[] = "%-12s            %s\n";
+constexpr char kServiceActive[] = "Service-Request";
+constexpr char kServiceInactive[] = "Service-Request nicht aktiv";
+
+// The path of a SENDDATEI or SENDMAIL entry: the text after its first
+// blank, or the whole entry without one, trimmed.
+std::string fixed_entry_path(std::string_view entry) {
+  int32_t blank = text_pos(entry, " ");
+  std::string path =
+      blank > 0 ? text_mid(entry, blank + 1, static_cast<int32_t>(entry.size()))
+                : std::string(entry);
+  return text_trim(path);
+}
+
+// Writes the text file as a packet of its own and announces it as a file
+// made for this call; returns the packet's path.
+std::string send_text_packet(Run& run, std::string_view subject,
+                             std::string_view text_path) {
+  write_text_packet(run, subject, text_path);
+  const std::string& packet_path = run.packet.text_packet_path;
+  append_response_line(run, packet_path, ListedFile::kMadeForCall);
+  return packet_path;
+}
+
+// The caller's address as the service program gets it: the point that the
+// reply packet split off is put back when it is not 0.
+std::string service_caller_address(const Run& run) {
+  if (run.session.caller_point == 0) return run.session.aka;
+  return run.session.aka + "." + decimal_text(run.session.caller_point);
+}
+
+}  // namespace
+
+void send_fixed_files(Run& run) {
+  for (const std::string& entry : run.settings.senddatei) {
+    std::string path = fixed_entry_path(entry);
+    if (!can_open_for_reading(path)) {
+      report_missing_file(run, path);
+      continue;
+    }
+    append_response_line(run, path, ListedFile::kToSend);
+    write_log(run, kLogFixedFileSent, path);
+  }
+}
+
+void send_fixed_mails(Run& run) {
+  for (const std::string& entry : run.settings.sendmail) {
+    std::string path = fixed_entry_path(entry);
+    if (!can_open_for_reading(path)) {
+      report_missing_file(run, path);
+      continue;
+    }
+    std::string packet_path = send_text_packet(run, kFixedMailSubject, path);
+    write_log(run, kLogFixedMailSent, packet_path);
+  }
+}
+
+SendState serve_mail_request(Run& run, int32_t blank_pos,
+                             std::string_view special_name,
+                             std::string_view entry) {
+  std::string path =
+      text_mid(entry, blank_pos, static_cast<int32_t>(entry.size()));
+  text_ltrim(path);
+  if (!can_open_for_reading(path)) {
+    report_missing_file(run, path);
+    return SendState::kMissing;
+  }
+  std::string packet_path = send_text_packet(run, kMailRequestSubject, path);
+  write_log(run, kLogMailRequestSent, packet_path);
+  append_to_reply(run,
+                  format_text(kMailRowFormat, kMailRowName, 0, kMailRowText,
+                              std::string(special_name).c_str()));
+  return SendState::kSent;
+}
+
+SendState check_service(Run& run, std::string_view special_name,
+                        std::string_view command) {
+  std::string name(special_name);
+  // The whole command is the program's file name: a command with arguments
+  // after the path names no file and is never available.
+  if (!can_open_for_reading(command)) {
+    report_missing_file(run, command);
+    append_to_reply(
+        run, format_text(kServiceRowFormat, name.c_str(), kServiceInactive));
+    return SendState::kMissing;
+  }
+  write_log(run, kLogServiceSent, special_name);
+  append_to_reply(run,
+                  format_text(kServiceRowFormat, name.c_str(), kServiceActive));
+  return SendState::kSent;
+}
+
+void run_service(Run& run, std::string_view command) {
+  // Started directly with an argument vector, never through a shell: the
+  // caller's address reaches the program as one argument, whatever it holds.
+  std::vector<std::string> argv = {
+      std::string(command),
+      service_caller_address(run),
+      decimal_text(run.task),
+      absolute_path(host_path(run.session.responselist)),
+  };
+  // The program's exit status is not looked at.
+  run_program(argv);
+}

@@ -1,0 +1,214 @@
+// Tests of the special-name passes: matching, passwords, serving, failures.
+#include "varnek/requests/special_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "varnek/run/log.h"
+#include "varnek/run/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+// A Run with its response list, reply packet and log in a scratch
+// directory, and requests added as the request loop would make them.
+class SpecialNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / "varnek_unit" /
+           (std::string(info->test_suite_name()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    run_.session.responselist = (dir_ / "resp.lst").string();
+    run_.packet.reply_packet_path = (dir_ / "reply.pkt").string();
+    run_.settings.textpwerror = "Passwort falsch";
+    open_log(run_, (dir_ / "varnek.log").string());
+  }
+  void TearDown() override {
+    close_log(run_);
+    fs::remove_all(dir_);
+  }
+
+  void add_requests(std::initializer_list<const char*> lines) {
+    for (const char* line : lines) {
+      Request request;
+      request.request = request.xrequest = line;
+      run_.tables.requests.push_back(request);
+    }
+  }
+  // A file in the scratch directory; returns its path text.
+  std::string make_file(const std::string& name, std::size_t size = 10) const {
+    std::ofstream(dir_ / name, std::ios::binary) << std::string(size, 'x');
+    return (dir_ / name).string();
+  }
+  // Runs the passes and returns what they wrote on the console.
+  std::string serve() {
+    testing::internal::CaptureStdout();
+    serve_special_names(run_);
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string response_list() const { return read_bytes(dir_ / "resp.lst"); }
+  std::string reply() const { return read_bytes(dir_ / "reply.pkt"); }
+  std::string log() const { return read_bytes(dir_ / "varnek.log"); }
+
+  fs::path dir_;
+  ::Run run_;
+};
+
+TEST_F(SpecialNamesTest, CandidateIsTheRequestWithoutPasswordAndNothingElse) {
+  struct Case {
+    const char* request;
+    bool served;
+  } cases[] = {
+      {"FILES", true},      {"FILES !ANY", true},  // the entry has no password
+      {"FILES XYZ", false},  // other text after a blank: not a special name
+      {"FILE", false},      {"FILES.ZIP", false},
+  };
+  std::string target = make_file("allfiles.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    run_.tables.requests.clear();
+    run_.settings.magic = {"FILES " + target};
+    add_requests({c.request});
+    serve();
+    const Request& r = run_.tables.requests[0];
+    if (c.served) {
+      EXPECT_EQ(r.xrequest, kServedMarker);
+      EXPECT_EQ(r.outcome, RequestOutcome::kDone);
+    } else {
+      EXPECT_EQ(r.xrequest, c.request);
+      EXPECT_EQ(r.outcome, RequestOutcome::kNotSend);
+    }
+  }
+}
+
+TEST_F(SpecialNamesTest, EntryPasswordMustEqualTheRequestPassword) {
+  struct Case {
+    const char* entry_password;  // appended to the entry after " !"
+    const char* request;
+    bool refused;
+  } cases[] = {
+      {"SECRET", "FILES !SECRET", false}, {"SECRET", "FILES !WRONG", true},
+      {"SECRET", "FILES", true},          {"SECRET", "FILES !SECRETX", true},
+      {"", "FILES !SECRET", false},
+  };
+  std::string target = make_file("allfiles.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    run_.tables = RequestTables{};
+    run_.counters = Counters{};
+    std::string password = *c.entry_password ? std::string(" !") + c.entry_password : "";
+    run_.settings.magic = {"FILES " + target + password};
+    add_requests({c.request});
+    std::string console = serve();
+
+    const Request& r = run_.tables.requests[0];
+    EXPECT_EQ(r.request, "FILES");
+    EXPECT_EQ(r.xrequest, kServedMarker);  // a refused name is taken as well
+    EXPECT_EQ(r.outcome, RequestOutcome::kDone);
+    if (c.refused) {
+      EXPECT_EQ(console, "\nMagic    FILES " + target + "\nPassErr  FILES");
+      EXPECT_EQ(run_.tables.special_failures,
+                std::vector<std::string>{"FILES         Passwort falsch\n"});
+      EXPECT_NE(log().rfind("(PasswortError) FILES\r\n"), std::string::npos);
+      EXPECT_EQ(run_.counters.files_sent, 0);
+    } else {
+      EXPECT_EQ(console, "\nMagic    FILES " + target);
+      EXPECT_TRUE(run_.tables.special_failures.empty());
+      EXPECT_EQ(run_.counters.files_sent, 1);
+    }
+  }
+  // Only the served cases put the file on the response list.
+  EXPECT_EQ(response_list(), target + "\r\n" + target + "\r\n");
+}
+
+TEST_F(SpecialNamesTest, EachEntryServesOnlyItsFirstMatchingRequest) {
+  std::string first = make_file("first.txt", 1);
+  std::string second = make_file("second.txt", 2);
+  run_.settings.magic = {"FILES " + first, "FILES " + second};
+
+  // One request: the first entry alone serves it.
+  add_requests({"FILES"});
+  serve();
+  EXPECT_EQ(response_list(), first + "\r\n");
+  EXPECT_EQ(run_.counters.files_sent, 1);
+
+  // Two matching requests: one for each entry, in order.
+  fs::remove(dir_ / "resp.lst");
+  run_.tables = RequestTables{};
+  run_.counters = Counters{};
+  add_requests({"FILES", "FILES !X", "FILES !Y"});
+  serve();
+  EXPECT_EQ(response_list(), first + "\r\n" + second + "\r\n");
+  EXPECT_EQ(run_.tables.requests[0].xrequest, kServedMarker);
+  EXPECT_EQ(run_.tables.requests[1].xrequest, kServedMarker);
+  EXPECT_EQ(run_.tables.requests[2].xrequest, "FILES !Y");
+  EXPECT_EQ(run_.counters.files_sent, 2);
+}
+
+TEST_F(SpecialNamesTest, PassesRunMagicThenMailThenServiceAndSkipEntriesWithoutBlank) {
+  std::string target = make_file("info.txt");
+  run_.settings.service = {"INFO " + target, "NEWS " + target + "-missing"};
+  run_.settings.requestmail = {"INFO " + target, "NEWS"};
+  run_.settings.magic = {"NEWS", "INFO " + target};
+  add_requests({"NEWS", "INFO"});
+  std::string console = serve();
+
+  // MAGIC took INFO; NEWS has no magic or mail entry with a blank, so the
+  // service pass gets it and finds its program missing.
+  EXPECT_EQ(console, "\nMagic    INFO " + target + "\nService  NEWS " + target +
+                         "-missing\nErr:     File " + target +
+                         "-missing nicht vorhanden !\n");
+  EXPECT_EQ(reply(),
+            "info.txt            10  Magic-Request -> INFO\r\n"
+            "NEWS                    Service-Request nicht aktiv\r\n");
+  EXPECT_TRUE(run_.tables.special_failures.empty());
+  EXPECT_EQ(run_.counters.files_sent, 1);
+}
+
+TEST_F(SpecialNamesTest, NotAvailableNamesGetTheirFailureLines) {
+  run_.settings.magic = {"FILES " + (dir_ / "none.txt").string(),
+                         "NEWS " + (dir_ / "*.none").string()};
+  run_.settings.requestmail = {"INFO " + (dir_ / "info.txt").string()};
+  add_requests({"FILES", "NEWS", "INFO"});
+  std::string console = serve();
+
+  EXPECT_EQ(
+      run_.tables.special_failures,
+      (std::vector<std::string>{"FILES         MagicFile z.Zt. nicht vorhanden\n",
+                                "NEWS          MagicFile z.Zt. nicht vorhanden\n",
+                                "INFO          Mail-Text z.Zt. nicht verfuegbar\n"}));
+  EXPECT_NE(console.find("\nMagic ?? FILES"), std::string::npos);
+  EXPECT_NE(console.find("\nMagic ?? NEWS"), std::string::npos);
+  EXPECT_NE(console.find("\nReqMail? INFO"), std::string::npos);
+  EXPECT_EQ(run_.counters.files_sent, 0);
+  for (const Request& r : run_.tables.requests)
+    EXPECT_EQ(r.outcome, RequestOutcome::kDone);
+}
+
+TEST_F(SpecialNamesTest, OverlongFailureLineIsCutAndKeepsItsLineEnd) {
+  run_.settings.textpwerror = std::string(120, 'R');
+  run_.settings.magic = {"FILES X !PW"};
+  add_requests({"FILES"});
+  serve();
+  ASSERT_EQ(run_.tables.special_failures.size(), 1u);
+  const std::string& line = run_.tables.special_failures[0];
+  EXPECT_EQ(line.size(), kMaxSpecialFailureLine);
+  EXPECT_EQ(line, "FILES         " + std::string(84, 'R') + "\n");
+}
+
+}  // namespace
