@@ -212,3 +212,13 @@ TEST_F(SpecialNamesTest, OverlongFailureLineIsCutAndKeepsItsLineEnd) {
 }
 
 }  // namespace
+
+TEST_F(SpecialNamesTest, ServiceCommandIsTrimmedAfterItsPasswordIsCut) {
+  std::string program = make_file("svc.sh");
+  // Two blanks before " !": the command that is checked is the program path.
+  run_.settings.service = {"INFO " + program + "  !GEHEIM"};
+  add_requests({"INFO !GEHEIM"});
+  serve();
+  EXPECT_EQ(reply(), "INFO                    Service-Request\r\n");
+  EXPECT_EQ(run_.counters.files_sent, 1);
+}

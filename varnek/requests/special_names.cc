@@ -145,14 +145,16 @@ void serve_service(Run& run, const SpecialEntry& split) {
   ++run.counters.files_sent;
 }
 
-// A service entry's command is its text from the first blank on, trimmed,
-// and its password is taken from the command.
+// A service entry's command is its text from the first blank on, and its
+// password is taken from the command; the program is checked and started
+// with blanks cut from both ends of what is left, so "X  !PW" names X.
 void split_service_command(const std::string& text, SpecialEntry& split) {
   split.entry =
       text_mid(text, split.blank_pos, static_cast<int32_t>(text.size()));
   text_trim(split.entry);
   split.password = split_password(split.entry);
   cut_to(split.password, kMaxSpecialPassword);
+  text_trim(split.entry);
 }
 
 // Offers one entry to the requests; it serves at most the first that
