@@ -1,6 +1,188 @@
-// Placeholder until the request loop lands.
+// The request loop: request list, distinct requests, index passes, closing.
 #include "varnek/requests/request_loop.h"
+
+#include <string>
+#include <vector>
+
+#include "common/host/console.h"
+#include "common/host/text_file.h"
+#include "common/index_records.h"
+#include "common/text.h"
+#include "varnek/reply/macro_table.h"
+#include "varnek/reply/packet.h"
+#include "varnek/requests/index_scan.h"
+#include "varnek/requests/mail_service.h"
+#include "varnek/requests/report.h"
+#include "varnek/requests/special_names.h"
+#include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
-void process_requests(Run&) {}
-void accept_request_line(Run&, std::string_view) {}
-void build_distinct_requests(Run&) {}
+
+namespace {
+
+constexpr char kPasswordMark[] = " !";
+constexpr std::size_t kRefusalNameWidth = 14;
+constexpr int64_t kBytesPerKilobyte = 1000;
+constexpr int64_t kSecondsPerMinute = 60;
+
+constexpr int kErrRequestList = 2;
+constexpr int kErrHdIndex = 3;
+constexpr char kHdIndexLogText[] = " 3 keine HD-Files?";
+constexpr int kErrReplyPacket = 5;
+constexpr int kLogRequestLine = 18;
+
+constexpr char kHmrequestTag[] = "hmrequest";
+constexpr char kRequestTag[] = "request";
+constexpr char kRefusalTag[] = "vail";
+
+// How a refused request is reported, by its outcome.
+struct RefusalForm {
+  RequestOutcome outcome;
+  std::string Settings::*reason;
+  int log_code;
+  const char* console;  // "%s": the finished line without its line end
+};
+
+constexpr RefusalForm kRefusalForms[] = {
+    {RequestOutcome::kNotSend, &Settings::textfilenotfound, 6, "\nNotSend  %s"},
+    {RequestOutcome::kMaxFiles, &Settings::textlimfiles, 9, "\nMaxFiles %s"},
+    {RequestOutcome::kMaxKilo, &Settings::textlimkilob, 10, "\nMaxKilo  %s"},
+    {RequestOutcome::kMaxMinit, &Settings::textlimminut, 11, "\nMaxMinit %s"},
+    {RequestOutcome::kPassErr, &Settings::textpwerror, 13, "\nPassErr  %s"},
+    {RequestOutcome::kNoAccess, &Settings::textnoaccess, 14, "\nNoAccess %s"},
+    {RequestOutcome::kNoReq, &Settings::textnoreq, 17, "\nNoReq    %s"},
+};
+
+// The text before " !", or all of it.
+std::string without_password(std::string_view text) {
+  int32_t mark = text_pos(text, kPasswordMark);
+  return mark > 0 ? text_left(text, mark - 1) : std::string(text);
+}
+
+// A report that lost a part must not go out as if it were complete.
+void append_or_fail(Run& run, std::string_view text) {
+  if (!append_to_reply(run, text)) {
+    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+  }
+}
+
+void read_request_list(Run& run) {
+  TextReader list;
+  if (!list.open(run.session.requestlist)) {
+    fatal_file_error(run, kErrRequestList, run.session.requestlist);
+  }
+  std::string piece;
+  while (list.read_piece(piece, kMaxRequestLine)) accept_request_line(run, piece);
+  list.close();
+}
+
+// The reply packet with VNHEADER (and the crazy hour), the request echo,
+// the head of the sent-files table and the new response list.
+void open_reply(Run& run) {
+  new_packet_path(run);
+  write_reply_packet(run, run.settings.vnheader, true);
+  for (const std::string& line : run.tables.hmrequest) {
+    write_log(run, kLogRequestLine, without_password(line));
+  }
+  append_or_fail(run, request_echo_text(run.tables.hmrequest) + sent_table_head_text());
+  create_response_list(run);
+}
+
+const RefusalForm* refusal_form(RequestOutcome outcome) {
+  for (const RefusalForm& form : kRefusalForms) {
+    if (form.outcome == outcome) return &form;
+  }
+  return nullptr;
+}
+
+// One line of the refusal list per request that was not served.
+void make_refusal_list(Run& run) {
+  for (Request& request : run.tables.requests) {
+    const RefusalForm* form = refusal_form(request.outcome);
+    if (form == nullptr) continue;  // served
+    request.request = without_password(request.request);
+    std::string line = request.request;
+    if (line.size() < kRefusalNameWidth) line.resize(kRefusalNameWidth, ' ');
+    write_log(run, form->log_code, line);
+    line += run.settings.*form->reason;
+    // The line and its line end fit the list's field.
+    cut_to(line, kMaxRefusalLine - 1);
+    console_write(format_text(form->console, line.c_str()));
+    grow_list(run, run.tables.refusals, line + "\n", kRefusalTag);
+  }
+}
+
+void set_closing_values(Run& run) {
+  const Counters& counters = run.counters;
+  const RequestTables& tables = run.tables;
+  int64_t rate = make_pass_limits(run).rate;
+  // Below 10 bits per second there is no rate to divide by: one minute.
+  int64_t minutes = rate > 0 ? counters.total_bytes_sent / rate / kSecondsPerMinute : 1;
+  if (minutes < 1) minutes = 1;
+  int64_t not_sent = static_cast<int64_t>(tables.special_failures.size() +
+                                          tables.refusals.size());
+  set_macro_value(run.macros, kEsFiles, decimal_text(counters.files_sent));
+  set_macro_value(run.macros, kNoFiles, decimal_text(not_sent));
+  set_macro_value(run.macros, kEsKilob,
+                  decimal_text(counters.total_bytes_sent / kBytesPerKilobyte));
+  set_macro_value(run.macros, kEsMinut, decimal_text(minutes));
+}
+
+void close_reply(Run& run) {
+  std::string section =
+      refusal_section_text(run.tables.refusals, run.tables.special_failures);
+  if (!section.empty()) {
+    append_or_fail(run, section);
+    write_not_found_text(run);
+  }
+  write_footer(run);
+}
+
+}  // namespace
+
+void accept_request_line(Run& run, std::string_view raw_line) {
+  std::string line(raw_line);
+  text_trim(line);
+  if (line.find_first_of(":\\") != std::string::npos) return;
+  if (line.empty()) return;
+  text_upper(line);
+  std::size_t comma = line.find(',');
+  if (comma != std::string::npos) line.erase(comma);
+  grow_list(run, run.tables.hmrequest, std::move(line), kHmrequestTag);
+}
+
+void build_distinct_requests(Run& run) {
+  std::vector<Request>& requests = run.tables.requests;
+  for (const std::string& line : run.tables.hmrequest) {
+    if (line.empty()) continue;
+    bool taken = false;
+    for (const Request& request : requests) {
+      if (request.xrequest == line) {
+        taken = true;
+        break;
+      }
+    }
+    if (taken) continue;
+    Request request;
+    request.request = line;
+    request.xrequest = line;
+    grow_list(run, requests, std::move(request), kRequestTag);
+  }
+}
+
+void process_requests(Run& run) {
+  read_request_list(run);
+  build_distinct_requests(run);
+  MainIndexReader hd_index;
+  if (!hd_index.open(run.settings.hdmainindex)) {
+    fatal_file_error(run, kErrHdIndex, run.settings.hdmainindex, kHdIndexLogText);
+  }
+  open_reply(run);
+  if (!run.settings.senddatei.empty()) send_fixed_files(run);
+  if (!run.settings.sendmail.empty()) send_fixed_mails(run);
+  serve_special_names(run);
+  run_index_passes(run, hd_index);
+  make_refusal_list(run);
+  set_closing_values(run);
+  close_reply(run);
+}

@@ -1,0 +1,328 @@
+// Tests of name matching, 8.3 forms, report rows and sending one indexed file.
+#include "varnek/requests/index_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/host/files.h"
+#include "varnek/requests/name_key.h"
+#include "varnek/run/log.h"
+#include "varnek/run/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(IndexLookupTest, EightThreeForms) {
+  struct Case {
+    const char* text;
+    const char* form;  // nullptr: none
+  } cases[] = {
+      {"FOO*.Z?P", "FOO?????.Z?P"},
+      {"README", "README  .   "},
+      {"FOO*", "FOO?????.   "},
+      {"*.*", "????????.???"},
+      {"*", "????????.   "},
+      {"", "        .   "},
+      {"FOO.ZIP", "FOO     .ZIP"},
+      {"FOO.ZIPX", "FOO     .ZIP"},
+      {"ABCDEFGH.ZIP", "ABCDEFGH.ZIP"},
+      {"ABCDEFGHIJ", "ABCDEFGHIJ  "},        // 9 or more without a dot: no dot
+      {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"},
+      {"ABCDEFGHI*", "ABCDEFGHI   "},        // "*" past the name part fills nothing
+      {"C:\\DIR\\foo.zip", "FOO     .ZIP"},  // directory skipped, ASCII upper-cased
+      {"A:b.\x84", "B       .\x84  "},       // an umlaut stays
+      {"ABCDEFGHI.TXT", nullptr},
+      {"A.B.C", nullptr},  // the second dot comes after 8 characters
+      {"FOO.TAR.GZ", "FOO     .TAR"},  // the form is full before the second dot
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<std::string> form = normalize_name_83(c.text);
+    if (c.form == nullptr) {
+      EXPECT_FALSE(form.has_value()) << *form;
+    } else {
+      ASSERT_TRUE(form.has_value());
+      EXPECT_EQ(*form, c.form);
+    }
+  }
+}
+
+TEST(IndexLookupTest, FillWildcardsCopiesOnlyIntoQuestionMarks) {
+  std::string pattern = "FOO?????.Z?P";
+  fill_wildcards("FOOBAR  .ZIP", pattern);
+  EXPECT_EQ(pattern, "FOOBAR  .ZIP");
+  pattern = "??X";
+  fill_wildcards("A", pattern);  // stops where the name's form ends
+  EXPECT_EQ(pattern, "A?X");
+}
+
+TEST(IndexLookupTest, MatchingPlainAndWildcardNames) {
+  struct Case {
+    const char* request;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.ZIP", "FOO.ZIP", true},     {"*.ZIP", "A.ZIP", true},
+      {"*.ZIP", "FOO.ZI", false},     {"FOO?.ZIP", "FOO.ZIP", true},
+      {"FOO?.ZIP", "FOOD.ZIP", true}, {"FOO?.ZIP", "FOODS.ZIP", false},
+      {"F*.*", "FOO.ZIP", true},      {"F*.*", "F", true},
+      {"F*.*", "GOO.ZIP", false},     {"FOO", "FOO", true},
+      {"FOO", "FOO.ZIP", false},      {"FOO*", "FOO.ZIP", false},
+      {"FOO*", "FOOBAR", true},       {"*", "README", true},
+      {"*", "READ.ME", false},        {"foo", "FOO", false},  // plain: byte for byte
+      {"f*.zip", "FOO.ZIP", true},    // patterns are upper-cased
+      // Without an 8.3 form nothing matches by wildcard; a plain name still
+      // matches exactly.
+      {"*.*", "LONGNAME12.ZIP", false}, {"LONGNAME1?.ZIP", "LONGNAME12.ZIP", false},
+      {"LONGNAME12.ZIP", "LONGNAME12.ZIP", true},
+      {"ABCDEFGHI?", "ABCDEFGHIJ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.request) + " / " + c.name);
+    EXPECT_EQ(matches_name(c.request, c.name), c.match);
+  }
+}
+
+TEST(IndexLookupTest, ReportRowsBreakLongDescriptions) {
+  const std::string blanks24(24, ' ');
+  const std::string a53(53, 'a');
+  struct Case {
+    const char* what;
+    std::string description;
+    int64_t size;
+    std::string rows;
+  } cases[] = {
+      {"short, kept as read", " Text  ", 5, "FOO.ZIP              5   Text  \n"},
+      {"empty file", "", 0, "FOO.ZIP              0  \n"},
+      {"a million bytes", "x", 1000000, "FOO.ZIP        1000000  x\n"},
+      {"exactly 53", a53, 1, "FOO.ZIP              1  " + a53 + "\n"},
+      {"54th is a blank", a53 + " rest", 1,
+       "FOO.ZIP              1  " + a53 + " \n" + blanks24 + "rest\n"},
+      {"broken at the last blank", "word " + std::string(50, 'b') + " tail", 1,
+       "FOO.ZIP              1  word \n" + blanks24 + std::string(50, 'b') + " \n" +
+           blanks24 + "tail\n"},
+      {"no blank: after 54", std::string(60, 'c'), 1,
+       "FOO.ZIP              1  " + std::string(54, 'c') + "\n" + blanks24 + "cccccc\n"},
+      {"rest trimmed, empty rest dropped", a53 + " \t  ", 1,
+       "FOO.ZIP              1  " + a53 + " \n"},
+      {"four lines", std::string(30, 'd') + " " + std::string(30, 'e') + " " +
+                          std::string(30, 'f') + " " + std::string(30, 'g'),
+       1,
+       "FOO.ZIP              1  " + std::string(30, 'd') + " \n" + blanks24 +
+           std::string(30, 'e') + " \n" + blanks24 + std::string(30, 'f') + " \n" +
+           blanks24 + std::string(30, 'g') + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sent_file_rows("FOO.ZIP", c.size, c.description), c.rows);
+  }
+  EXPECT_EQ(sent_file_rows("LONGNAME12.ZIP", 7, "d"), "LONGNAME12.ZIP         7  d\n");
+}
+
+TEST(IndexLookupTest, NameKeysOfRecordFieldsAndTexts) {
+  struct Case {
+    std::string field;  // 16 bytes
+    std::string name;
+    bool separator;
+  } cases[] = {
+      {std::string("FOO.ZIP\0XXXXXXXX", 16), "FOO.ZIP", false},
+      {std::string("\0GARBAGE.GARBAGE", 16), "", false},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", false},  // no NUL: the whole field
+      {std::string("ABCDEFGH\0:ZZZZZZ", 16), "ABCDEFGH", false},  // ":" after the end
+      {std::string("ABCDEFGHI:Z\0\\\\\\\\", 16), "ABCDEFGHI:Z", true},
+      {std::string("C\\D\0\0\0\0\0\0\0\0\0\0\0\0", 16), "C\\D", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.field.size(), 16u);
+    NameKey key = field_name_key(c.field.data());
+    NameKey text;
+    ASSERT_TRUE(text_name_key(c.name, text));
+    EXPECT_EQ(key, text);
+    EXPECT_EQ(key.length, c.name.size());
+    EXPECT_EQ(name_key_hash(key), name_key_hash(text));
+    EXPECT_EQ(name_key_has_separator(key), c.separator);
+  }
+  NameKey key;
+  EXPECT_FALSE(text_name_key("ABCDEFGHIJKLMNOPQ", key));
+  NameKey a, b;
+  text_name_key("FOO.ZIP", a);
+  text_name_key("FOO.ZI", b);
+  EXPECT_NE(a, b);
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+// A Run with an index set, its areas and the call's files in a scratch
+// directory.
+class SendIndexedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / "varnek_unit" /
+           (std::string(info->test_suite_name()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "OPEN");
+    fs::create_directories(dir_ / "TMP");
+    text_ = dir_.string() + "/";
+    run_.session.responselist = text_ + "resp.lst";
+    run_.packet.reply_packet_path = text_ + "reply.pkt";
+    run_.settings.hdmainpathindex = text_ + "hd.pth";
+    run_.settings.hdmaindescindex = text_ + "hd.dsc";
+    run_.settings.cdmainpathindex = text_ + "cd.pth";
+    run_.settings.cdmaindescindex = text_ + "cd.dsc";
+    run_.call.access_level = 2;
+    for (const char* set : {"hd", "cd"}) {
+      HostFile paths, descs;
+      paths.open(text_ + set + ".pth", OpenMode::kCreate);
+      descs.open(text_ + set + ".dsc", OpenMode::kCreate);
+      IndexSetWriter writer;
+      writer.append_path(paths, {text_ + "OPEN\\", "", 1});
+      writer.append_path(paths, {text_ + "OPEN\\", "  GEHEIM ", 1});
+      writer.append_path(paths, {text_ + "OPEN\\", "GEHEIM", 3});
+      writer.append_desc(descs, {std::string(set) + " text"});
+    }
+    std::ofstream(dir_ / "OPEN" / "FOO.ZIP", std::ios::binary) << "12345";
+    open_log(run_, text_ + "varnek.log");
+  }
+  void TearDown() override {
+    close_log(run_);
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+  std::string text_;  // the scratch directory as a path text, with "/"
+  ::Run run_;
+};
+
+TEST_F(SendIndexedFileTest, OutcomesInTheirOrder) {
+  struct Case {
+    const char* what;
+    MainIndexRecord record;
+    const char* password;
+    SendState state;
+  } cases[] = {
+      {"open area takes any password", {"FOO.ZIP", 1, 1, 0}, "EGAL", SendState::kSent},
+      {"trimmed area password", {"FOO.ZIP", 2, 1, 0}, "GEHEIM", SendState::kSent},
+      {"wrong password", {"FOO.ZIP", 2, 1, 0}, "GEHEIMX", SendState::kPasswordError},
+      {"no password", {"FOO.ZIP", 2, 1, 0}, "", SendState::kPasswordError},
+      {"case counts", {"FOO.ZIP", 2, 1, 0}, "geheim", SendState::kPasswordError},
+      // The right password does not help below the area's level.
+      {"access before password", {"FOO.ZIP", 3, 1, 0}, "GEHEIM", SendState::kAccessDenied},
+      {"access with wrong password", {"NONE.ZIP", 3, 1, 0}, "X", SendState::kAccessDenied},
+      {"path record outside", {"FOO.ZIP", 4, 1, 0}, "", SendState::kMissing},
+      {"path record zero", {"FOO.ZIP", 0, 1, 0}, "", SendState::kMissing},
+      {"description outside", {"FOO.ZIP", 1, 2, 0}, "", SendState::kMissing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(send_indexed_file(run_, c.record, c.password), c.state);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nFile     " + c.record.name);
+  }
+  // Two files were sent, each counted once.
+  EXPECT_EQ(run_.counters.plain_bytes_sent, 10);
+  EXPECT_EQ(run_.counters.total_bytes_sent, 10);
+  EXPECT_EQ(run_.counters.files_sent, 0);  // the request loop counts files
+  std::string full = text_ + "OPEN\\FOO.ZIP";
+  std::string host = (dir_ / "OPEN" / "FOO.ZIP").string();
+  EXPECT_EQ(read_bytes(dir_ / "resp.lst"), host + "\r\n" + host + "\r\n");
+  EXPECT_EQ(read_bytes(dir_ / "reply.pkt"),
+            "FOO.ZIP              5  hd text\r\nFOO.ZIP              5  hd text\r\n");
+  EXPECT_EQ(open_file_count(), 1);  // the log only
+}
+
+TEST_F(SendIndexedFileTest, MissingFileIsReportedAndNothingWritten) {
+  run_.counters.last_size = 77;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_indexed_file(run_, {"GONE.ZIP", 1, 1, 0}, ""), SendState::kMissing);
+  std::string full = text_ + "OPEN\\GONE.ZIP";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nFile     GONE.ZIP\nErr:     File " + full + " nicht vorhanden !\n");
+  EXPECT_EQ(run_.counters.plain_bytes_sent, 0);
+  EXPECT_EQ(run_.counters.last_size, 77);
+  EXPECT_FALSE(fs::exists(dir_ / "resp.lst"));
+  EXPECT_FALSE(fs::exists(dir_ / "reply.pkt"));
+  std::string log = read_bytes(dir_ / "varnek.log");
+  EXPECT_NE(log.find(" - (Fehlt) " + full + "\r\n"), std::string::npos) << log;
+}
+
+TEST_F(SendIndexedFileTest, SizeIsLoggedAndKeptAsTheLastSize) {
+  run_.counters = Counters{2, 2, 100, 300, 0};
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(run_.counters.last_size, 5);
+  EXPECT_EQ(run_.counters.plain_bytes_sent, 105);
+  EXPECT_EQ(run_.counters.total_bytes_sent, 305);
+  std::string log = read_bytes(dir_ / "varnek.log");
+  EXPECT_NE(log.find(" - (Sende         5) " + text_ + "OPEN\\FOO.ZIP\r\n"), std::string::npos)
+      << log;
+}
+
+TEST_F(SendIndexedFileTest, ListAndReportThatCannotBeWritten) {
+  // A response list that cannot be opened is logged and the file still
+  // counts as sent.
+  run_.session.responselist = text_ + "NODIR/resp.lst";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  testing::internal::GetCapturedStdout();
+  std::string log = read_bytes(dir_ / "varnek.log");
+  EXPECT_NE(log.find(" - (Can't open Responselist) " + text_ + "NODIR/resp.lst\r\n"),
+            std::string::npos)
+      << log;
+  // A report that cannot take the file's rows ends the run.
+  run_.packet.reply_packet_path = text_ + "NODIR/reply.pkt";
+  EXPECT_EXIT(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), testing::ExitedWithCode(15),
+              "");
+}
+
+TEST_F(SendIndexedFileTest, CdFileIsStagedOnlyWithTempdir) {
+  run_.pass = IndexPass::kCd;
+  std::string host = (dir_ / "OPEN" / "FOO.ZIP").string();
+  std::string staged = (dir_ / "TMP" / "FOO.ZIP").string();
+  struct Case {
+    const char* tempdir;
+    std::string line;
+    bool copied;
+  } cases[] = {
+      {"", host + "\r\n", false},
+      {"TMP", "^" + staged + "\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tempdir);
+    fs::remove(dir_ / "resp.lst");
+    fs::remove(dir_ / "TMP" / "FOO.ZIP");
+    run_.settings.tempdir = *c.tempdir ? text_ + c.tempdir : "";
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 1}, ""), SendState::kSent);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_bytes(dir_ / "resp.lst"), c.line);
+    EXPECT_EQ(fs::exists(staged), c.copied);
+    if (c.copied) {
+      EXPECT_EQ(read_bytes(staged), "12345");
+    }
+  }
+  // The CD pass reads the CD description index.
+  EXPECT_EQ(read_bytes(dir_ / "reply.pkt"),
+            "FOO.ZIP              5  cd text\r\nFOO.ZIP              5  cd text\r\n");
+  // A file of the CD pass without on_cd stays where it is.
+  fs::remove(dir_ / "resp.lst");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_bytes(dir_ / "resp.lst"), host + "\r\n");
+}
+
+}  // namespace

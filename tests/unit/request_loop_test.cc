@@ -1,0 +1,398 @@
+// Tests of the request list rules, the cuts and limits, and the index passes.
+#include "varnek/requests/request_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/host/files.h"
+#include "common/index_records.h"
+#include "varnek/requests/index_lookup.h"
+#include "varnek/requests/index_scan.h"
+#include "varnek/run/log.h"
+#include "varnek/run/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(RequestLoopTest, RequestLinesAreTrimmedFilteredUpperCasedAndCut) {
+  struct Case {
+    const char* piece;
+    const char* kept;  // nullptr: dropped
+  } cases[] = {
+      {"foo.zip\n", "FOO.ZIP"},
+      {" \t foo.zip  \r\n", "FOO.ZIP"},
+      {"foo.zip\t\n", "FOO.ZIP\t"},  // a tab at the end stays
+      {"allfiles,xyz\n", "ALLFILES"},
+      {",xyz\n", ""},                 // kept, and never a request
+      {"f\x84hre.zip !pw\n", "F\x8EHRE.ZIP !PW"},
+      {"c:foo.zip\n", nullptr},
+      {"dir\\foo.zip\n", nullptr},
+      {"a,b:c\n", nullptr},  // dropped before the comma cut
+      {"   \r\n", nullptr},
+      {"\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.piece);
+    ::Run run;
+    accept_request_line(run, c.piece);
+    if (c.kept == nullptr) {
+      EXPECT_TRUE(run.tables.hmrequest.empty());
+    } else {
+      EXPECT_EQ(run.tables.hmrequest, Lines{c.kept});
+    }
+  }
+}
+
+TEST(RequestLoopTest, DistinctRequestsInOrder) {
+  ::Run run;
+  run.tables.hmrequest = {"FILE.ZIP", "", "FILE.ZIP !PW", "FILE.ZIP", "A", "FILE.ZIP !PW"};
+  build_distinct_requests(run);
+  ASSERT_EQ(run.tables.requests.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Request& r = run.tables.requests[k];
+    EXPECT_EQ(r.request, (Lines{"FILE.ZIP", "FILE.ZIP !PW", "A"}[k]));
+    EXPECT_EQ(r.xrequest, r.request);
+    EXPECT_EQ(r.outcome, RequestOutcome::kNotSend);
+  }
+}
+
+TEST(RequestLoopTest, CutsBeforeEachTry) {
+  struct Case {
+    const char* line;
+    Lines after;  // request, xrequest after the first and the second cut
+  } cases[] = {
+      {"FOO BAR !PW", {"FOO BAR !PW", "FOO BAR", "FOO", "FOO"}},
+      {"FOO !PW", {"FOO !PW", "FOO", "FOO !PW", "FOO"}},
+      {"FOO BAR X", {"FOO", "FOO", "FOO", "FOO"}},
+      {"FOO", {"FOO", "FOO", "FOO", "FOO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Request r;
+    r.request = r.xrequest = c.line;
+    cut_request(r);
+    EXPECT_EQ((Lines{r.request, r.xrequest}), (Lines{c.after[0], c.after[1]}));
+    cut_request(r);
+    EXPECT_EQ((Lines{r.request, r.xrequest}), (Lines{c.after[2], c.after[3]}));
+    EXPECT_FALSE(cut_request(r));
+  }
+}
+
+TEST(RequestLoopTest, LimitsInOrderOnTheCountersBeforeTheFile) {
+  PassLimits limits{2, 3, 60, 100};  // 6000 bytes take 60 seconds
+  struct Case {
+    int32_t files;
+    int64_t bytes;
+    RequestOutcome outcome;
+  } cases[] = {
+      {1, 3999, RequestOutcome::kDone},   {2, 0, RequestOutcome::kMaxFiles},
+      {1, 4000, RequestOutcome::kMaxKilo}, {2, 9000, RequestOutcome::kMaxFiles},
+      {1, 6099, RequestOutcome::kMaxKilo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    Counters counters;
+    counters.plain_files_sent = c.files;
+    counters.plain_bytes_sent = c.bytes;
+    EXPECT_EQ(crossed_limit(counters, limits), c.outcome);
+  }
+  limits.kilobytes = 100;
+  Counters counters;
+  counters.plain_bytes_sent = 6099;
+  EXPECT_EQ(crossed_limit(counters, limits), RequestOutcome::kDone);
+  counters.plain_bytes_sent = 6100;
+  EXPECT_EQ(crossed_limit(counters, limits), RequestOutcome::kMaxMinit);
+  limits.rate = 0;  // below 10 baud: no time limit
+  EXPECT_EQ(crossed_limit(counters, limits), RequestOutcome::kDone);
+
+  ::Run run;
+  run.session.baud = 9;
+  run.call.limits = LimitSet{4, 2, 7};
+  PassLimits made = make_pass_limits(run);
+  EXPECT_EQ((std::vector<int64_t>{made.files, made.kilobytes, made.seconds, made.rate}),
+            (std::vector<int64_t>{4, 7, 120, 0}));
+}
+
+TEST(RequestLoopTest, CdPassNeededWhenSomethingIsLeft) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, RequestOutcome>> requests;
+    bool firstsend;
+    bool needed;
+  } cases[] = {
+      {"no request", {}, false, false},
+      {"without firstsend", {{"A", RequestOutcome::kDone}}, false, true},
+      {"all done", {{"A", RequestOutcome::kDone}, {"B", RequestOutcome::kNoReq}}, true, false},
+      {"one not sent", {{"A", RequestOutcome::kDone}, {"B", RequestOutcome::kNotSend}}, true,
+       true},
+      {"a wildcard", {{"A*", RequestOutcome::kMaxFiles}}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::Run run;
+    run.settings.firstsend = c.firstsend;
+    for (const auto& [text, outcome] : c.requests) {
+      run.tables.requests.push_back(Request{text, text, outcome, ""});
+    }
+    EXPECT_EQ(cd_pass_needed(run), c.needed);
+  }
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+// The loop as written: every record against every request in order,
+// through matches_name and send_indexed_file, with no shortcut.
+void reference_pass(::Run& run, const std::string& main_index) {
+  const int64_t rate = run.session.baud / 10;
+  const int64_t seconds = int64_t{run.call.limits.minutes} * 60;
+  MainIndexReader reader;
+  if (!reader.open(main_index)) return;
+  MainIndexRecord record;
+  while (reader.next(record)) {
+    for (Request& r : run.tables.requests) {
+      if (std::size_t mark = r.xrequest.find(" !"); mark != std::string::npos) {
+        r.xrequest.erase(mark);
+      } else if (std::size_t blank = r.xrequest.find(' '); blank != std::string::npos) {
+        r.xrequest.erase(blank);
+        r.request.erase(std::min(r.request.find(' '), r.request.size()));
+      }
+      const Lines& norequest = run.settings.norequest;
+      if (std::find(norequest.begin(), norequest.end(), r.xrequest) != norequest.end()) {
+        r.outcome = RequestOutcome::kNoReq;
+        continue;
+      }
+      bool wildcard = r.xrequest.find_first_of("?*") != std::string::npos;
+      if (!matches_name(r.xrequest, record.name)) continue;
+      const Counters& n = run.counters;
+      RequestOutcome limit = RequestOutcome::kDone;
+      if (n.plain_files_sent + 1 > run.call.limits.files) {
+        limit = RequestOutcome::kMaxFiles;
+      } else if (n.plain_bytes_sent / 1000 > run.call.limits.kilobytes) {
+        limit = RequestOutcome::kMaxKilo;
+      } else if (rate > 0 && n.plain_bytes_sent / rate > seconds) {
+        limit = RequestOutcome::kMaxMinit;
+      }
+      if (limit != RequestOutcome::kDone) {
+        r.request = r.xrequest;
+        r.outcome = limit;
+        break;
+      }
+      if (run.settings.firstsend && !wildcard && r.outcome != RequestOutcome::kNotSend) {
+        continue;
+      }
+      r.outcome = RequestOutcome::kDone;
+      if (std::size_t mark = r.request.find(" !"); mark != std::string::npos) {
+        r.password = r.request.substr(mark + 2, kMaxRequestPassword);
+        r.request.erase(mark);
+      }
+      SendState state = send_indexed_file(run, record, r.password);
+      if (state == SendState::kSent) {
+        ++run.counters.files_sent;
+        ++run.counters.plain_files_sent;
+      } else if (state == SendState::kMissing) {
+        r.outcome = RequestOutcome::kNotSend;
+      } else {
+        r.outcome = state == SendState::kPasswordError ? RequestOutcome::kPassErr
+                                                       : RequestOutcome::kNoAccess;
+        break;
+      }
+      if (!wildcard) break;
+    }
+  }
+}
+
+void reference_passes(::Run& run) {
+  run.pass = IndexPass::kHardDisk;
+  reference_pass(run, run.settings.hdmainindex);
+  const std::vector<Request>& requests = run.tables.requests;
+  bool needed = !run.settings.firstsend;
+  for (const Request& r : requests) {
+    needed = needed || r.outcome == RequestOutcome::kNotSend ||
+             r.request.find_first_of("?*") != std::string::npos;
+  }
+  if (requests.empty() || !needed || !can_open_for_reading(run.settings.cdmainindex)) return;
+  run.pass = IndexPass::kCd;
+  reference_pass(run, run.settings.cdmainindex);
+}
+
+// Random index sets and requests, answered by the index passes and by the
+// reference loop into two Runs that differ only in their output files.
+class IndexPassesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / "varnek_unit" /
+           (std::string(info->test_suite_name()) + "_" + info->name());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Names with and without 8.3 forms, one with a blank; the last ones
+  // only in records, as raw index bytes may hold them.
+  const Lines names_ = {"A.ZIP", "B.ZIP", "FOO", "FOO.ZIP", "FOO BAR",
+                        "LONGNAME12.ZIP", "C.TXT", "F", "ABCDEFGHIJKLMNOP",
+                        "X:A.ZIP", "*.ZIP", ".ZIP", "a.zip", "Q\\F.ZIP"};
+  const std::size_t requested_names_ = 9;
+  const Lines extras_ = {"*.ZIP", "F*", "*.*", "?.ZIP", "FOO?.ZIP !PW", "FOO BAR !PW",
+                         "FOO BAR X", "NOPE", "*.ZIP !PW", "B.ZIP !XX", "A*", "??", ".*", "A*.*", "A.Z?P"};
+
+  void write_sets(std::mt19937& random) {
+    fs::remove_all(dir_);
+    for (const char* area : {"A1", "A2", "A3"}) fs::create_directories(dir_ / area);
+    fs::create_directories(dir_ / "TMP");
+    std::string text = dir_.string() + "/";
+    for (const char* set : {"HD", "CD"}) {
+      HostFile main, paths, descs;
+      main.open(text + set + ".IDX", OpenMode::kCreate);
+      paths.open(text + set + ".PTH", OpenMode::kCreate);
+      descs.open(text + set + ".DSC", OpenMode::kCreate);
+      IndexSetWriter writer;
+      writer.append_path(paths, {text + "A1\\", "", 1});
+      writer.append_path(paths, {text + "A2\\", " PW ", 1});
+      writer.append_path(paths, {text + "A3\\", "", 3});
+      int records = static_cast<int>(random() % 12);
+      for (int n = 1; n <= records; ++n) {
+        const std::string& name = names_[random() % names_.size()];
+        int32_t area = static_cast<int32_t>(random() % 4) + 1;  // 4 lies outside
+        int32_t desc = random() % 10 == 0 ? 99 : n;
+        uint16_t on_cd = std::string(set) == "CD" ? 1 : 0;
+        writer.append_main(main, {name, area, desc, on_cd});
+        writer.append_desc(descs, {"Beschreibung " + name});
+        if (area < 4 && random() % 4 != 0) {
+          std::ofstream(dir_ / ("A" + std::to_string(area)) / name, std::ios::binary)
+              << std::string(random() % 3 * 700, 'x');
+        }
+      }
+    }
+  }
+
+  // A ::Run of the scenario writing into its own subdirectory.
+  void prepare(::Run& run, const ::Run& model, const std::string& sub) {
+    fs::create_directories(dir_ / sub);
+    run.settings = model.settings;
+    run.session = model.session;
+    run.call = model.call;
+    run.tables = model.tables;
+    std::string out = (dir_ / sub).string() + "/";
+    run.session.responselist = out + "resp.lst";
+    run.packet.reply_packet_path = out + "reply.pkt";
+    open_log(run, out + "varnek.log");
+  }
+
+  ::Run scenario(std::mt19937& random) {
+    ::Run model;
+    std::string text = dir_.string() + "/";
+    Settings& s = model.settings;
+    s.hdmainindex = text + "HD.IDX";
+    s.hdmainpathindex = text + "HD.PTH";
+    s.hdmaindescindex = text + "HD.DSC";
+    if (random() % 3 != 0) {
+      s.cdmainindex = text + "CD.IDX";
+      s.cdmainpathindex = text + "CD.PTH";
+      s.cdmaindescindex = text + "CD.DSC";
+    }
+    if (random() % 2 == 0) s.tempdir = text + "TMP";
+    s.firstsend = random() % 2 == 0;
+    for (const char* name : {"FOO", "B.ZIP", "*.ZIP", "NOPE"}) {
+      if (random() % 4 == 0) s.norequest.push_back(name);
+    }
+    const int32_t files[] = {0, 1, 2, 3, 100};
+    const int32_t kilobytes[] = {0, 1, 2000};
+    const int32_t minutes[] = {0, 1, 30};
+    const int32_t bauds[] = {5, 300, 28800};
+    model.call.limits = {files[random() % 5], minutes[random() % 3], kilobytes[random() % 3]};
+    model.call.access_level = static_cast<int32_t>(random() % 3) + 1;
+    model.session.baud = bauds[random() % 3];
+    int count = static_cast<int>(random() % 7);
+    for (int i = 0; i < count; ++i) {
+      bool extra = random() % 2 == 0;
+      std::string line = extra ? extras_[random() % extras_.size()]
+                               : names_[random() % requested_names_];
+      model.tables.hmrequest.push_back(line);
+    }
+    build_distinct_requests(model);
+    // A request a special name served keeps its marker.
+    if (!model.tables.requests.empty() && random() % 5 == 0) {
+      model.tables.requests[0].xrequest = kServedMarker;
+      model.tables.requests[0].outcome = RequestOutcome::kDone;
+    }
+    return model;
+  }
+
+  fs::path dir_;
+};
+
+// The log with the date and time of every line blanked out.
+std::string mask_text(std::string log) {
+  constexpr std::size_t kStampFrom = 2;
+  constexpr std::size_t kStampLength = 17;  // "DD.MM.YY HH:MM:SS"
+  for (std::size_t line = 0; line < log.size();) {
+    if (log.size() - line > kStampFrom + kStampLength && log[line] != '\r') {
+      log.replace(line + kStampFrom, kStampLength, kStampLength, '#');
+    }
+    std::size_t end = log.find('\n', line);
+    if (end == std::string::npos) break;
+    line = end + 1;
+  }
+  return log;
+}
+
+std::string describe(const ::Run& run) {
+  std::string text;
+  for (const Request& r : run.tables.requests) {
+    text += r.request + "|" + r.xrequest + "|" + std::to_string(static_cast<int>(r.outcome)) +
+            "|" + r.password + "\n";
+  }
+  const Counters& n = run.counters;
+  text += std::to_string(n.files_sent) + " " + std::to_string(n.plain_files_sent) + " " +
+          std::to_string(n.plain_bytes_sent) + " " + std::to_string(n.total_bytes_sent);
+  return text;
+}
+
+TEST_F(IndexPassesTest, SameOutcomesSendsAndLinesAsTheFullLoop) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    write_sets(random);
+    ::Run model = scenario(random);
+    ::Run fast, reference;
+    prepare(fast, model, "fast");
+    prepare(reference, model, "reference");
+
+    testing::internal::CaptureStdout();
+    MainIndexReader hd_index;
+    ASSERT_TRUE(hd_index.open(fast.settings.hdmainindex));
+    run_index_passes(fast, hd_index);
+    std::string fast_console = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    reference_passes(reference);
+    std::string reference_console = testing::internal::GetCapturedStdout();
+    close_log(fast);
+    close_log(reference);
+
+    ASSERT_EQ(describe(fast), describe(reference));
+    EXPECT_EQ(fast_console, reference_console);
+    for (const char* file : {"resp.lst", "reply.pkt"}) {
+      EXPECT_EQ(read_bytes(dir_ / "fast" / file), read_bytes(dir_ / "reference" / file)) << file;
+    }
+    EXPECT_EQ(mask_text(read_bytes(dir_ / "fast" / "varnek.log")),
+              mask_text(read_bytes(dir_ / "reference" / "varnek.log")));
+    EXPECT_EQ(open_file_count(), 0);
+  }
+}
+
+}  // namespace
