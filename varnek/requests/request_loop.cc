@@ -13,7 +13,7 @@
 #include "varnek/requests/index_scan.h"
 #include "varnek/requests/mail_service.h"
 #include "varnek/requests/report.h"
-#include "varnek/requests/special_names.h"
+#include "varnek/requests/name_passes.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"

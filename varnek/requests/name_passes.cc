@@ -1,5 +1,5 @@
 // The three passes of special names: MAGIC, REQUESTMAIL, SERVICE.
-#include "varnek/requests/special_names.h"
+#include "varnek/requests/name_passes.h"
 
 #include <cstddef>
 #include <string>

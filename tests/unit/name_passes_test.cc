@@ -1,5 +1,5 @@
 // Tests of the special-name passes: matching, passwords, serving, failures.
-#include "varnek/requests/special_names.h"
+#include "varnek/requests/name_passes.h"
 
 #include <gtest/gtest.h>
 
