@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -20,14 +21,6 @@ bool is_ascii_letter(char c) {
 
 char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The components of a text, empty ones (from repeated separators) dropped.
@@ -56,19 +49,77 @@ bool entry_exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of dir equal to name ignoring ASCII case, the first in byte
-// order when several are; empty when there is none.
-std::string find_case_match(const std::string& dir, std::string_view name) {
-  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (handle == nullptr) return {};
-  std::string best;
+std::string lower_ascii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = ascii_lower(c);
+  return lower;
+}
+
+// The entries of one directory by their lower-cased names, each giving the
+// first name in byte order among those equal ignoring ASCII case, with the
+// directory's change time when it was read.
+struct Listing {
+  struct timespec changed = {};
+  std::unordered_map<std::string, std::string> by_lower;
+};
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Directories are read once and again only when they have changed, so that
+// a run that resolves many upper-cased names in one lower-case tree does not
+// read the same directories over and over. Never destroyed, like the record
+// of open files.
+std::unordered_map<std::string, Listing>& listings() {
+  static auto* cache = new std::unordered_map<std::string, Listing>;
+  return *cache;
+}
+
+// The listing of dir, read anew when forced or when the directory changed.
+const Listing* listing_of(const std::string& dir, bool force, bool& fresh) {
+  const char* name = dir.empty() ? "." : dir.c_str();
+  struct stat info;
+  if (::stat(name, &info) != 0) return nullptr;
+  Listing& listing = listings()[dir];
+  fresh = false;
+  if (!force && !listing.by_lower.empty() &&
+      same_time(listing.changed, info.st_mtim)) {
+    return &listing;
+  }
+  fresh = true;
+  DIR* handle = ::opendir(name);
+  if (handle == nullptr) return nullptr;
+  listing.by_lower.clear();
+  listing.changed = info.st_mtim;
   while (const struct dirent* entry = ::readdir(handle)) {
     std::string_view candidate(entry->d_name);
-    if (!equal_ignoring_ascii_case(candidate, name)) continue;
+    std::string& best = listing.by_lower[lower_ascii(candidate)];
     if (best.empty() || candidate < best) best = std::string(candidate);
   }
   ::closedir(handle);
-  return best;
+  return &listing;
+}
+
+// The entry of dir equal to name ignoring ASCII case, the first in byte
+// order when several are; empty when there is none.
+std::string find_case_match(const std::string& dir, std::string_view name) {
+  std::string key = lower_ascii(name);
+  bool fresh = false;
+  for (bool force : {false, true}) {
+    const Listing* listing = listing_of(dir, force, fresh);
+    if (listing == nullptr) return {};
+    auto found = listing->by_lower.find(key);
+    // A time stamp may not show a change made a moment ago: a name that is
+    // missing from a kept listing, or kept there but gone from the disk, is
+    // looked for once more.
+    if (found != listing->by_lower.end() &&
+        (fresh || entry_exists(join(dir, found->second)))) {
+      return found->second;
+    }
+    if (fresh) break;
+  }
+  return {};
 }
 
 }  // namespace

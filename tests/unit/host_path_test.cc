@@ -88,3 +88,12 @@ TEST_F(HostPathTest, AbsolutePathPrefixesTheWorkingDirectory) {
 }
 
 }  // namespace
+
+TEST_F(HostPathTest, SeesEntriesMadeAndRemovedAfterAnEarlierLookup) {
+  EXPECT_EQ(host_path("DATA\\NEW.TXT"), "Data/NEW.TXT");  // kept as written
+  std::ofstream(root_ / "Data" / "new.txt") << "x";
+  EXPECT_EQ(host_path("DATA\\NEW.TXT"), "Data/new.txt");
+  fs::remove(root_ / "Data" / "readme.txt");
+  std::ofstream(root_ / "Data" / "ReadMe.txt") << "x";
+  EXPECT_EQ(host_path("DATA\\README.TXT"), "Data/ReadMe.txt");
+}
