@@ -1,0 +1,406 @@
+#!/usr/bin/env python3
+"""Measures tolvik and varnek against the cost of reading and writing their data.
+
+Generates the bases it needs (gen_base.py, seeded, kept between runs), then
+for every size builds the index with `tolvik -H` and answers request lists
+with `varnek`, each measured as a whole process: one warm-up run, then the
+median of --runs runs, the program and its floor taken in turns so that both
+see the same machine state. The floors are `cat` of the main index (for
+varnek) and `cat` of all list files plus `dd` writing as many bytes as the
+index set (for tolvik). Peak resident memory comes from GNU time (`%M`),
+whose own small process is the parent of the measured one.
+
+The warm-up output is checked against what the generator expects: the
+SHA-256 of each index file and the file lines of each response list.
+
+Exit code: 0, or 2 when an output differs from what is expected, or 1 with
+--strict when a target is missed.
+
+Usage: run_bench.py --bin BUILD_DIR [--data DIR] [--runs N] [--quick]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+import hashlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True
+SEED = 20240601
+
+# name -> number of files; --quick divides by ten for a smoke run.
+SIZES = {"100k": 100_000, "200k": 200_000, "1M": 1_000_000, "4M": 4_000_000}
+TOLVIK_SIZES = ("100k", "200k", "1M", "4M")
+# (size, requests) pairs varnek is measured at.
+VARNEK_POINTS = (("100k", 20), ("1M", 1), ("1M", 20), ("1M", 100),
+                 ("1M", 500), ("4M", 20))
+
+TARGETS = {
+    "varnek_1M_20": 2.0,
+    "varnek_1M_100": 4.0,
+    "tolvik_1M": 3.0,
+    "varnek_500_over_100": 5.0,
+    "varnek_rss_mb_4M": 16.0,
+    # Linear: each step may cost at most this much more than proportional.
+    "linear_slack": 1.25,
+    # Flat memory: the largest size may use at most this much more (MB).
+    "flat_rss_mb": 2.0,
+}
+
+
+def fmt_count(n):
+    if n % 1_000_000 == 0:
+        return f"{n // 1_000_000}M"
+    if n % 1000 == 0:
+        return f"{n // 1000}k"
+    return str(n)
+
+
+class Runner:
+    def __init__(self, runs):
+        self.runs = runs
+        self.null = os.open(os.devnull, os.O_RDWR)
+
+    def once(self, argv, cwd):
+        """Wall time of one whole process in seconds; exits on failure."""
+        old = os.getcwd()
+        os.chdir(cwd)
+        try:
+            actions = [(os.POSIX_SPAWN_DUP2, self.null, 0),
+                       (os.POSIX_SPAWN_DUP2, self.null, 1),
+                       (os.POSIX_SPAWN_DUP2, self.null, 2)]
+            start = time.perf_counter()
+            pid = os.posix_spawn(argv[0], argv, os.environ,
+                                 file_actions=actions)
+            _, status, _ = os.wait4(pid, 0)
+            elapsed = time.perf_counter() - start
+        finally:
+            os.chdir(old)
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            out = subprocess.run(argv, cwd=cwd, capture_output=True)
+            sys.exit(f"{' '.join(argv)} in {cwd} ended with {code}\n"
+                     f"{out.stdout[-2000:]!r}\n{out.stderr[-2000:]!r}")
+        return elapsed
+
+    def side_by_side(self, jobs):
+        """jobs: name -> (argv, cwd, before). Runs each once to warm up,
+        then `runs` rounds of all jobs in turn; returns name -> median s."""
+        times = {name: [] for name in jobs}
+        for round_no in range(self.runs + 1):
+            for name, (argv, cwd, before) in jobs.items():
+                if before:
+                    before()
+                t = self.once(argv, cwd)
+                if round_no:
+                    times[name].append(t)
+        return {name: statistics.median(ts) for name, ts in times.items()}
+
+    def peak_rss_mb(self, argv, cwd, before=None):
+        """Peak resident memory of one run, in MB (GNU time's %M)."""
+        if before:
+            before()
+        out = os.path.join(cwd, ".rss")
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out] + argv,
+                       cwd=cwd, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+        with open(out) as f:
+            kb = int(f.read().split()[-1])
+        os.remove(out)
+        return kb / 1024
+
+
+def ensure_base(data, name, files, per_area):
+    root = os.path.join(data, f"b{name.lower()}")
+    meta_path = os.path.join(root, "meta.json")
+    if os.path.exists(meta_path):
+        with open(meta_path) as f:
+            meta = json.load(f)
+        if (meta.get("files") == files and meta.get("seed") == SEED
+                and meta.get("per_area") == per_area
+                and meta.get("version") == gen_version()):
+            return root, meta
+    print(f"generating {root} ({files} files) ...", flush=True)
+    subprocess.run([sys.executable, os.path.join(HERE, "gen_base.py"), root,
+                    "--files", str(files), "--per-area", str(per_area),
+                    "--seed", str(SEED)], check=True)
+    with open(meta_path) as f:
+        return root, json.load(f)
+
+
+def gen_version():
+    sys.path.insert(0, HERE)
+    import gen_base
+    return gen_base.GENERATOR_VERSION
+
+
+def sha256_file(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while chunk := f.read(1 << 20):
+            h.update(chunk)
+    return h.hexdigest()
+
+
+def check_index(root, meta):
+    bad = []
+    for name, want in meta["index"].items():
+        path = os.path.join(root, "idx", name)
+        if not os.path.exists(path):
+            bad.append(f"{name} missing")
+        elif os.path.getsize(path) != want["bytes"]:
+            bad.append(f"{name} {os.path.getsize(path)} bytes, "
+                       f"want {want['bytes']}")
+        elif sha256_file(path) != want["sha256"]:
+            bad.append(f"{name} differs")
+    return "ok" if not bad else "; ".join(bad)
+
+
+def check_response(root, meta, requests):
+    path = os.path.join(root, "call", "resp.lst")
+    if not os.path.exists(path):
+        return "no response list"
+    with open(path, "rb") as f:
+        lines = f.read().decode("cp437").split("\r\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if not lines or not lines[0].startswith("="):
+        return "first line is not the packet"
+    want = meta["responses"][str(requests)]
+    got = lines[1:]
+    if got == want:
+        return "ok"
+    for i, (g, w) in enumerate(zip(got, want)):
+        if g != w:
+            return f"line {i + 2}: {g!r}, want {w!r}"
+    return f"{len(got)} file lines, want {len(want)}"
+
+
+def clean_call(call):
+    pkt = os.path.join(call, "pkt")
+    for entry in os.listdir(pkt):
+        os.remove(os.path.join(pkt, entry))
+    for name in ("resp.lst", "VARNEK.LOG"):
+        try:
+            os.remove(os.path.join(call, name))
+        except FileNotFoundError:
+            pass
+
+
+def measure_tolvik(runner, tolvik, root, meta):
+    floor = os.path.join(root, "idx", "FLOOR.BIN")
+    # Each writer starts with no dirty pages left by the run before it, so
+    # that no run pays for the write-back of another.
+    jobs = {
+        "tolvik": ([tolvik, "-H"], os.path.join(root, "tolvik"), os.sync),
+        "cat": (["/bin/cat"] + meta["list_files"], root, None),
+        "write": (["/bin/dd", "if=/dev/zero", f"of={floor}", "bs=1M",
+                   f"count={meta['index_bytes']}", "iflag=count_bytes",
+                   "status=none"], root, os.sync),
+    }
+    runner.once(*jobs["tolvik"][:2])
+    exact = check_index(root, meta)
+    result = runner.side_by_side(jobs)
+    os.remove(floor)
+    result["rss"] = runner.peak_rss_mb([tolvik, "-H"],
+                                       os.path.join(root, "tolvik"))
+    result["floor"] = result["cat"] + result["write"]
+    result["ratio"] = result["tolvik"] / result["floor"]
+    result["exact"] = exact
+    return result
+
+
+def measure_varnek(runner, varnek, root, meta, requests):
+    call = os.path.join(root, "call")
+    session = os.path.join(call, f"session-{requests}.srif")
+    argv = [varnek, session, "1"]
+    clean_call(call)
+    runner.once(argv, call)
+    exact = check_response(root, meta, requests)
+    jobs = {
+        "varnek": (argv, call, lambda: clean_call(call)),
+        "cat": (["/bin/cat", meta["main_index"]], root, None),
+    }
+    result = runner.side_by_side(jobs)
+    result["rss"] = runner.peak_rss_mb(argv, call, lambda: clean_call(call))
+    clean_call(call)
+    result["ratio"] = result["varnek"] / result["cat"]
+    result["exact"] = exact
+    return result
+
+
+def verdict(ok):
+    return "holds" if ok else "MISSED"
+
+
+def report(results, sizes, nproc, runs, out, load):
+    t = results["tolvik"]
+    v = results["varnek"]
+    ms = lambda s: f"{s * 1000:9.1f}"
+    lines = []
+    add = lines.append
+    add(f"Machine: nproc {nproc}, load average {load[0]:.1f} at the start "
+        f"and {os.getloadavg()[0]:.1f} at the end; warm cache; whole "
+        f"processes; median of {runs} runs after a warm-up.")
+    add("")
+    add("varnek served call vs `cat` of the main index")
+    add("| records | requests | varnek ms | cat ms | ratio | ns/record "
+        "| peak RSS MB | output |")
+    add("|---|---|---|---|---|---|---|---|")
+    for key in sorted(v, key=lambda k: (sizes[k[0]], k[1])):
+        r = v[key]
+        n = sizes[key[0]]
+        add(f"| {fmt_count(n)} | {key[1]} | {ms(r['varnek'])} | "
+            f"{ms(r['cat'])} | {r['ratio']:.2f} | "
+            f"{r['varnek'] / n * 1e9:.1f} | {r['rss']:.1f} | {r['exact']} |")
+    add("")
+    add("tolvik -H vs `cat` of the list files + `dd` of the index set's bytes")
+    add("| files | tolvik ms | cat ms | write ms | floor ms | ratio "
+        "| ns/file | peak RSS MB | output |")
+    add("|---|---|---|---|---|---|---|---|---|")
+    for key in sorted(t, key=lambda k: sizes[k]):
+        r = t[key]
+        n = sizes[key]
+        add(f"| {fmt_count(n)} | {ms(r['tolvik'])} | {ms(r['cat'])} | "
+            f"{ms(r['write'])} | {ms(r['floor'])} | {r['ratio']:.2f} | "
+            f"{r['tolvik'] / n * 1e9:.1f} | {r['rss']:.1f} | {r['exact']} |")
+    add("")
+    add("Ratios and targets")
+    checks = []
+
+    def check(label, value, limit, text):
+        checks.append((label, value, limit))
+        add(f"- {label}: {text} -> {verdict(value <= limit)}")
+
+    names = sorted(sizes, key=sizes.get)
+    s100, s200, s1m, s4m = names
+    slack = TARGETS["linear_slack"]
+    if (s1m, 20) in v:
+        r = v[(s1m, 20)]["ratio"]
+        check(f"varnek {fmt_count(sizes[s1m])} x 20 / cat", r, TARGETS["varnek_1M_20"],
+              f"{r:.2f} (target <= {TARGETS['varnek_1M_20']:.0f})")
+    if (s1m, 100) in v:
+        r = v[(s1m, 100)]["ratio"]
+        check(f"varnek {fmt_count(sizes[s1m])} x 100 / cat", r, TARGETS["varnek_1M_100"],
+              f"{r:.2f} (target <= {TARGETS['varnek_1M_100']:.0f})")
+    if s200 in t:
+        add(f"- tolvik {fmt_count(sizes[s200])} / floor: {t[s200]['ratio']:.2f}")
+    if s1m in t:
+        r = t[s1m]["ratio"]
+        check(f"tolvik {fmt_count(sizes[s1m])} / floor", r, TARGETS["tolvik_1M"],
+              f"{r:.2f} (target <= {TARGETS['tolvik_1M']:.0f})")
+    for a, b in ((s100, s1m), (s1m, s4m)):
+        if (a, 20) in v and (b, 20) in v:
+            g = v[(b, 20)]["varnek"] / v[(a, 20)]["varnek"]
+            p = sizes[b] / sizes[a]
+            check(f"varnek growth {fmt_count(sizes[a])}->"
+                  f"{fmt_count(sizes[b])} records", g / p, slack,
+                  f"x{g:.2f} for x{p:.0f} records "
+                  f"(linear: <= x{p * slack:.1f})")
+    if (s1m, 100) in v and (s1m, 500) in v:
+        g = v[(s1m, 500)]["varnek"] / v[(s1m, 100)]["varnek"]
+        check("varnek 500 / 100 requests", g, TARGETS["varnek_500_over_100"],
+              f"x{g:.2f} (target <= x{TARGETS['varnek_500_over_100']:.0f})")
+    if (s1m, 1) in v and (s1m, 500) in v:
+        per = ((v[(s1m, 500)]["varnek"] - v[(s1m, 1)]["varnek"]) / 499
+               * 1000)
+        add(f"- varnek cost per extra request at {fmt_count(sizes[s1m])}: {per:.3f} ms")
+    for a, b in ((s100, s1m), (s1m, s4m)):
+        if a in t and b in t:
+            g = t[b]["tolvik"] / t[a]["tolvik"]
+            p = sizes[b] / sizes[a]
+            f = t[b]["floor"] / t[a]["floor"]
+            check(f"tolvik growth {fmt_count(sizes[a])}->"
+                  f"{fmt_count(sizes[b])} files", g / p, slack,
+                  f"x{g:.2f} for x{p:.0f} files (linear: <= x{p * slack:.1f};"
+                  f" its floor grew x{f:.2f})")
+    vr = [v[k]["rss"] for k in v if k[1] == 20]
+    if (s4m, 20) in v:
+        r = v[(s4m, 20)]["rss"]
+        check(f"varnek peak RSS at {fmt_count(sizes[s4m])}", r, TARGETS["varnek_rss_mb_4M"],
+              f"{r:.1f} MB (target < {TARGETS['varnek_rss_mb_4M']:.0f} MB)")
+    if len(vr) > 1:
+        d = max(vr) - min(vr)
+        check("varnek memory flat in records", d, TARGETS["flat_rss_mb"],
+              f"spread {d:.1f} MB over {len(vr)} sizes "
+              f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
+    tr = [t[k]["rss"] for k in t]
+    if len(tr) > 1:
+        d = max(tr) - min(tr)
+        check("tolvik memory flat in files", d, TARGETS["flat_rss_mb"],
+              f"spread {d:.1f} MB over {len(tr)} sizes "
+              f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
+    outputs = [r["exact"] for r in list(v.values()) + list(t.values())]
+    add(f"- output as expected: "
+        f"{'all' if all(o == 'ok' for o in outputs) else 'NOT ALL'}")
+    text = "\n".join(lines)
+    print(text)
+    if out:
+        with open(out, "w") as f:
+            f.write(text + "\n")
+    exact = all(o == "ok" for o in outputs)
+    return exact, all(value <= limit for _, value, limit in checks)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", required=True,
+                        help="directory holding the built varnek and tolvik")
+    parser.add_argument("--data", help="where the bases are kept "
+                        "(default: BIN/bench-data)")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--quick", action="store_true",
+                        help="every size divided by ten (a smoke run)")
+    parser.add_argument("--only", choices=("tolvik", "varnek"))
+    parser.add_argument("--drop-largest", action="store_true",
+                        help="delete the largest base after the run")
+    parser.add_argument("--out", help="also write the report to this file")
+    parser.add_argument("--strict", action="store_true",
+                        help="exit 1 when a target is missed")
+    args = parser.parse_args()
+    if args.runs < 5:
+        sys.exit("at least 5 runs")
+    tolvik = os.path.abspath(os.path.join(args.bin, "tolvik"))
+    varnek = os.path.abspath(os.path.join(args.bin, "varnek"))
+    data = os.path.abspath(args.data or os.path.join(args.bin, "bench-data"))
+    scale = 10 if args.quick else 1
+    sizes = {k: n // scale for k, n in SIZES.items()}
+    per_area = 10000 // scale
+    runner = Runner(args.runs)
+    load = os.getloadavg()
+    results = {"tolvik": {}, "varnek": {}}
+    for name in sorted(sizes, key=sizes.get):
+        root, meta = ensure_base(data, name, sizes[name], per_area)
+        points = [r for s, r in VARNEK_POINTS if s == name]
+        if args.only != "varnek" and name in TOLVIK_SIZES:
+            print(f"tolvik {fmt_count(sizes[name])} ...", flush=True)
+            results["tolvik"][name] = measure_tolvik(runner, tolvik, root,
+                                                     meta)
+        elif points and check_index(root, meta) != "ok":
+            runner.once([tolvik, "-H"], os.path.join(root, "tolvik"))
+        if args.only != "tolvik":
+            for requests in points:
+                print(f"varnek {fmt_count(sizes[name])} x {requests} ...",
+                      flush=True)
+                results["varnek"][(name, requests)] = measure_varnek(
+                    runner, varnek, root, meta, requests)
+        if args.drop_largest and name == max(sizes, key=sizes.get):
+            shutil.rmtree(root)
+    print()
+    exact, met = report(results, sizes, len(os.sched_getaffinity(0)),
+                        args.runs, args.out, load)
+    # Output that differs from the expected bytes is an error; a missed
+    # target only with --strict.
+    if not exact:
+        return 2
+    return 1 if args.strict and not met else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
