@@ -122,6 +122,44 @@ std::string find_case_match(const std::string& dir, std::string_view name) {
   return {};
 }
 
+// The entry of dir that a component names: exactly that name, else the
+// first equal to it ignoring ASCII case; empty when there is none.
+std::string resolve_component(const std::string& dir, std::string_view part) {
+  std::string exact = join(dir, part);
+  if (entry_exists(exact)) return exact;
+  std::string match = find_case_match(dir, part);
+  return match.empty() ? std::string() : join(dir, match);
+}
+
+// Relative prefixes are known per working directory (a program may change
+// it, and tests do), named by its device and inode.
+std::string working_directory_key() {
+  struct stat info;
+  if (::stat(".", &info) != 0) return "?";
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":";
+}
+
+// Directories already resolved in this run, by the components as written
+// (each ended by a NUL), so that the many paths into one tree do not look
+// at every parent again. Only existing directories are kept; the working
+// directory does not change during a run.
+std::unordered_map<std::string, std::string>& known_directories() {
+  static auto* known = new std::unordered_map<std::string, std::string>;
+  return *known;
+}
+
+const std::string* known_directory(const std::string& prefix) {
+  auto found = known_directories().find(prefix);
+  return found == known_directories().end() ? nullptr : &found->second;
+}
+
+void remember_directory(const std::string& prefix, const std::string& host) {
+  struct stat info;
+  if (::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    known_directories()[prefix] = host;
+  }
+}
+
 }  // namespace
 
 std::string host_path(std::string_view text) {
@@ -133,18 +171,32 @@ std::string host_path(std::string_view text) {
   const bool trailing = is_separator(text.back());
   std::vector<std::string_view> parts = split_components(text);
 
+  // The prefixes of the directory components as written, each ended by a
+  // NUL; the deepest one already resolved is where the walk starts.
+  std::vector<std::string> prefixes;
+  std::string prefix = absolute ? "/" : working_directory_key();
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    prefix += parts[i];
+    prefix += '\0';
+    prefixes.push_back(prefix);
+  }
   std::string result = absolute ? "/" : "";
+  std::size_t first = 0;
+  for (std::size_t i = prefixes.size(); i > 0; --i) {
+    if (const std::string* known = known_directory(prefixes[i - 1])) {
+      result = *known;
+      first = i;
+      break;
+    }
+  }
   bool resolving = true;
-  for (std::string_view part : parts) {
+  for (std::size_t i = first; i < parts.size(); ++i) {
+    std::string_view part = parts[i];
     if (resolving) {
-      std::string exact = join(result, part);
-      if (entry_exists(exact)) {
-        result = std::move(exact);
-        continue;
-      }
-      std::string match = find_case_match(result, part);
-      if (!match.empty()) {
-        result = join(result, match);
+      std::string resolved = resolve_component(result, part);
+      if (!resolved.empty()) {
+        result = std::move(resolved);
+        if (i < prefixes.size()) remember_directory(prefixes[i], result);
         continue;
       }
       // New files are created under the name as written.

@@ -97,3 +97,15 @@ TEST_F(HostPathTest, SeesEntriesMadeAndRemovedAfterAnEarlierLookup) {
   std::ofstream(root_ / "Data" / "ReadMe.txt") << "x";
   EXPECT_EQ(host_path("DATA\\README.TXT"), "Data/ReadMe.txt");
 }
+
+TEST_F(HostPathTest, ResolvedDirectoriesAreKeptPerWorkingDirectory) {
+  EXPECT_EQ(host_path("DATA\\README.TXT"), "Data/readme.txt");
+  fs::create_directories(root_ / "other" / "data");
+  std::ofstream(root_ / "other" / "data" / "README.txt") << "x";
+  fs::current_path(root_ / "other");
+  EXPECT_EQ(host_path("DATA\\README.TXT"), "data/README.txt");
+  fs::current_path(root_);
+  EXPECT_EQ(host_path("DATA\\README.TXT"), "Data/readme.txt");
+  EXPECT_EQ(host_path(root_text() + "\\DATA\\README.TXT"),
+            (root_ / "Data" / "readme.txt").string());
+}
