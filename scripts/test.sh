@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev faketime binkd crashmail)
+packages=(cmake g++ make libgtest-dev faketime binkd crashmail clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,3 +23,38 @@ build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+asan=build/asan
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_SANITIZE=ON >/dev/null
+cmake --build "$asan" -j"$jobs"
+# faketime preloads its library ahead of the sanitizer runtime, which the
+# runtime would otherwise refuse.
+(cd "$asan" && ASAN_OPTIONS=verify_asan_link_order=0 ctest --output-on-failure -j"$jobs")
+
+# Every fuzz target for 30 seconds on its corpus (clang, libFuzzer), all at
+# once; the regressions of each target are replayed first.
+fuzz=build/fuzz
+CXX=clang++ cmake -S . -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_FUZZ=ON \
+  -DVARNEK_TESTS=OFF >/dev/null
+cmake --build "$fuzz" -j"$jobs"
+mkdir -p "$fuzz/logs"
+pids=()
+targets=()
+for source in fuzz/*_fuzz.cc; do
+  target=$(basename "$source" _fuzz.cc)
+  FUZZ_BUILD=$fuzz FUZZ_NO_BUILD=1 fuzz/run.sh "$target" 30 >"$fuzz/logs/$target.log" 2>&1 &
+  pids+=($!)
+  targets+=("$target")
+done
+failed=0
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "fuzz ${targets[$i]}: $(grep -m1 'stat::number_of_executed_units' "$fuzz/logs/${targets[$i]}.log")"
+  else
+    echo "fuzz ${targets[$i]} FAILED:" >&2
+    tail -n 40 "$fuzz/logs/${targets[$i]}.log" >&2
+    failed=1
+  fi
+done
+exit $failed

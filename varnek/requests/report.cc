@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/host/console.h"
 #include "common/host/path.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
@@ -36,6 +37,8 @@ constexpr int kErrReplyPacket = 5;
 constexpr int kErrFooter = 11;
 constexpr int kErrNotFound = 13;
 constexpr int kLogCantOpenResponseList = 25;
+constexpr char kResponseListWriteError[] =
+    "\nErr:     Responselist %s nicht geschrieben !\n";
 
 std::string rule(std::size_t width) { return std::string(width, kRule); }
 
@@ -65,6 +68,16 @@ void open_reply(Run& run, TextWriter& packet) {
   }
 }
 
+// A response list that was opened but could not take its line (the disk
+// is full) would have the mailer send less than the report says was sent,
+// so the run ends. The list stays open into the fatal exit, which counts it.
+[[noreturn]] void response_list_write_failed(Run& run) {
+  console_write(format_text(kResponseListWriteError,
+                            std::string(up_to_nul(run.session.responselist)).c_str()));
+  write_log(run, kLogCantOpenResponseList, run.session.responselist);
+  fatal_exit(run);
+}
+
 // Copies a template into the open reply packet. False when the template
 // cannot be opened; a packet that cannot take the text ends the run.
 bool copy_into_reply(Run& run, TextWriter& packet,
@@ -92,17 +105,22 @@ bool append_response_line(Run& run, std::string_view path_text,
   TextWriter list;
   if (!list.open(run.session.responselist, OpenMode::kAppend)) return false;
   bool written = list.write(listed_line(run, path_text, kind));
+  if (!written) response_list_write_failed(run);
   list.close();
-  return written;
+  return true;
 }
 
 void create_response_list(Run& run) {
   TextWriter list;
-  bool written = list.open(run.session.responselist, OpenMode::kCreate) &&
-                 list.write(listed_line(run, run.packet.reply_packet_path,
-                                        ListedFile::kMadeForCall));
+  if (!list.open(run.session.responselist, OpenMode::kCreate)) {
+    write_log(run, kLogCantOpenResponseList, run.session.responselist);
+    return;
+  }
+  if (!list.write(listed_line(run, run.packet.reply_packet_path,
+                              ListedFile::kMadeForCall))) {
+    response_list_write_failed(run);
+  }
   list.close();
-  if (!written) write_log(run, kLogCantOpenResponseList, run.session.responselist);
 }
 
 bool append_to_reply(Run& run, std::string_view text) {

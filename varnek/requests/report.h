@@ -21,12 +21,13 @@ std::string response_line(const Run& run, std::string_view host_file,
 
 // Appends one line for the file (given as the system's path text; the line
 // names its resolved host path, made absolute). False when the list could
-// not be opened or written.
+// not be opened; a list that cannot take the line ends the run.
 bool append_response_line(Run& run, std::string_view path_text,
                           ListedFile kind);
 
 // Creates the response list anew with the reply packet's line (log code 25
-// with the list's path when it cannot be created or written).
+// with the list's path when it cannot be created; a list that cannot take
+// the line ends the run).
 void create_response_list(Run& run);
 
 // Appends text to the reply message (text mode). False when it could not.

@@ -2,6 +2,7 @@
 #include "varnek/requests/request_loop.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/host/console.h"
@@ -153,16 +154,19 @@ void accept_request_line(Run& run, std::string_view raw_line) {
 
 void build_distinct_requests(Run& run) {
   std::vector<Request>& requests = run.tables.requests;
+  // The requests so far, looked up by hash: a long request list costs time
+  // in proportion to its length, not to its square.
+  std::unordered_set<std::string> taken;
+  for (const Request& request : requests) taken.insert(request.xrequest);
   for (const std::string& line : run.tables.hmrequest) {
     if (line.empty()) continue;
-    bool taken = false;
-    for (const Request& request : requests) {
-      if (request.xrequest == line) {
-        taken = true;
-        break;
-      }
+    bool is_new = false;
+    try {
+      is_new = taken.insert(line).second;
+    } catch (...) {
+      memory_error(run, kRequestTag);
     }
-    if (taken) continue;
+    if (!is_new) continue;
     Request request;
     request.request = line;
     request.xrequest = line;

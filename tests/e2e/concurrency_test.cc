@@ -1,0 +1,165 @@
+// End-to-end: 32 varnek runs at once on eight tasks, sharing one log, one
+// packet directory and one index set.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/host/files.h"
+#include "common/index_records.h"
+#include "harness.h"
+
+namespace {
+
+constexpr int kTasks = 8;
+constexpr int kRunsPerTask = 4;
+constexpr int kRuns = kTasks * kRunsPerTask;
+constexpr std::size_t kHeaderSize = 92;
+
+std::string own_name(int run) { return "OWN" + std::to_string(run) + ".ZIP"; }
+
+void write_index(const Scratch& s) {
+  HostFile main, paths, descs;
+  ASSERT_TRUE(main.open(s.path("HD.IDX"), OpenMode::kCreate));
+  ASSERT_TRUE(paths.open(s.path("HD.PTH"), OpenMode::kCreate));
+  ASSERT_TRUE(descs.open(s.path("HD.DSC"), OpenMode::kCreate));
+  IndexSetWriter writer;
+  writer.append_path(paths, PathIndexRecord{"AREA\\", "", 1});
+  std::vector<std::string> names{"COMMON.ZIP"};
+  for (int run = 0; run < kRuns; ++run) names.push_back(own_name(run));
+  int32_t number = 0;
+  for (const std::string& name : names) {
+    ++number;
+    writer.append_main(main, MainIndexRecord{name, 1, number, 0});
+    writer.append_desc(descs, DescIndexRecord{"Datei " + name});
+    s.write("AREA/" + name, std::string(static_cast<std::size_t>(100 + number), 'x'));
+  }
+}
+
+// Starts varnek in the scratch directory without waiting; its console goes
+// to out<run>.txt.
+pid_t start_varnek(const Scratch& s, int run, int task) {
+  std::string session = "call" + std::to_string(run) + ".srf";
+  std::string out = s.path("out" + std::to_string(run) + ".txt");
+  std::string program = varnek_path();
+  std::string task_text = std::to_string(task);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(s.dir().c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execl(program.c_str(), program.c_str(), session.c_str(), task_text.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+std::string without_cr(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+TEST(Concurrency, ThirtyTwoRunsOnEightTasksKeepTheirRepliesApart) {
+  Scratch s;
+  s.write("varnek.cfg",
+          "LOGFILE SHARED.LOG\r\nPKTPATH PKT\r\nTEMPDIR TMP\r\n"
+          "VNHEADER HEADER.TXT\r\nVNFOOTER FOOTER.TXT\r\n"
+          "HDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\nHDMAINDESCINDEX HD.DSC\r\n"
+          "ADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\nPASSWORDFILE NEIN\r\n"
+          "TEXTFILENOTFOUND Nicht gefunden\r\n");
+  s.write("HEADER.TXT", "KOPF @YOURAKA Task @TASK\r\n");
+  s.write("FOOTER.TXT", "ENDE @ESFILES\r\n");
+  s.make_dir("PKT");
+  write_index(s);
+  for (int run = 0; run < kRuns; ++run) {
+    std::string n = std::to_string(run);
+    s.write("call" + n + ".srf", "SYSOP Anrufer " + n + "\r\nAKA 2:240/" +
+                                     std::to_string(run + 1) + "\r\nBAUD 33600\r\n"
+                                     "REQUESTLIST req" + n + ".txt\r\nRESPONSELIST rsp" +
+                                     n + ".lst\r\nREMOTESTATUS UNPROTECTED\r\n"
+                                     "SYSTEMSTATUS LISTED\r\n");
+    s.write("req" + n + ".txt", own_name(run) + "\r\nCOMMON.ZIP\r\nMISSING" + n + ".ZIP\r\n");
+  }
+
+  std::vector<pid_t> pids;
+  for (int run = 0; run < kRuns; ++run) pids.push_back(start_varnek(s, run, run / kRunsPerTask + 1));
+  for (int run = 0; run < kRuns; ++run) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pids[static_cast<std::size_t>(run)], &status, 0),
+              pids[static_cast<std::size_t>(run)]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "run " << run << ": " << s.read("out" + std::to_string(run) + ".txt");
+  }
+
+  // One packet per run, none replaced: as many files as runs, each named by
+  // exactly one response list, each complete and holding its own run's echo.
+  std::vector<std::string> packets = s.list("PKT");
+  EXPECT_EQ(packets.size(), static_cast<std::size_t>(kRuns));
+  const std::string root = std::filesystem::canonical(s.dir()).string() + "/";
+  std::set<std::string> listed_packets;
+  std::vector<std::set<char>> task_chars(kTasks);
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::vector<std::string> lines;
+    for (const std::string& line : split_lines(s.read("rsp" + std::to_string(run) + ".lst"))) {
+      lines.push_back(without_cr(line));
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines[0].rfind("^" + root + "PKT/", 0), 0u) << lines[0];
+    // In index order: COMMON.ZIP is the first record.
+    EXPECT_EQ(lines[1], root + "AREA/COMMON.ZIP");
+    EXPECT_EQ(lines[2], root + "AREA/" + own_name(run));
+    std::string packet_name = lines[0].substr(1 + root.size() + 4);
+    task_chars[run / kRunsPerTask].insert(packet_name[0]);
+    listed_packets.insert(packet_name);
+
+    std::string bytes = s.read("PKT/" + packet_name);
+    ASSERT_GT(bytes.size(), kHeaderSize);
+    EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string(3, '\0'));
+    EXPECT_NE(bytes.find("KOPF 2:240/" + std::to_string(run + 1) + " Task " +
+                         std::to_string(run / kRunsPerTask + 1) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("-->  " + own_name(run) + "\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("ENDE 2\r\n\r\n--- Varnek/2"), std::string::npos);
+  }
+  EXPECT_EQ(listed_packets.size(), static_cast<std::size_t>(kRuns));
+  // The first character of a packet name stands for its task, one per task.
+  std::set<char> all_chars;
+  for (const std::set<char>& chars : task_chars) {
+    EXPECT_EQ(chars.size(), 1u);
+    all_chars.insert(chars.begin(), chars.end());
+  }
+  EXPECT_EQ(all_chars.size(), static_cast<std::size_t>(kTasks));
+
+  // Every line of the shared log is whole: a mark, the stamp and a text,
+  // or the empty line after an end line.
+  const std::regex whole_line(
+      R"([-+!?:] \d\d\.\d\d\.\d\d \d\d:\d\d:\d\d - [^\r\n]*)");
+  int begins = 0, ends = 0, sent = 0, not_found = 0;
+  for (const std::string& raw : split_lines(s.read("SHARED.LOG"))) {
+    std::string line = without_cr(raw);
+    if (line.empty()) continue;
+    EXPECT_TRUE(std::regex_match(line, whole_line)) << line;
+    begins += line.find("Gamma Begin") != std::string::npos;
+    ends += line.find("Gamma End") != std::string::npos;
+    sent += line.find("(Sende ") != std::string::npos;
+    not_found += line.find("(Not found) MISSING") != std::string::npos;
+  }
+  EXPECT_EQ(begins, kRuns);
+  EXPECT_EQ(ends, kRuns);
+  EXPECT_EQ(sent, 2 * kRuns);
+  EXPECT_EQ(not_found, kRuns);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// End-to-end: damaged and oversized inputs give a clear outcome, no crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/host/files.h"
+#include "common/index_records.h"
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kLongLine = 100000;
+
+struct Entry {
+  std::string name;
+  int32_t path_no;
+  int32_t desc_no;
+};
+
+// A served call of FOO.ZIP from AREA, with every text input present; the
+// cases change one input.
+class Call {
+ public:
+  Call() {
+    config_ =
+        "LOGFILE VARNEK.LOG\r\nPKTPATH PKT\r\nVNHEADER HEADER.TXT\r\nVNFOOTER FOOTER.TXT\r\n"
+        "VNNOTFOUND NOTFOUND.TXT\r\nHDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\n"
+        "HDMAINDESCINDEX HD.DSC\r\nADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\n"
+        "PASSWORDFILE PASSWORT.CFG\r\nSENDMAIL NEWS.TXT\r\n"
+        "TEXTFILENOTFOUND Nicht gefunden\r\n";
+    session_ =
+        "SYSOP Kurt Anrufer\r\nAKA 2:240/5\r\nBAUD 33600\r\nREQUESTLIST call.req\r\n"
+        "RESPONSELIST call.rsp\r\nREMOTESTATUS UNPROTECTED\r\nSYSTEMSTATUS LISTED\r\n";
+    requests_ = "FOO.ZIP\r\nBAR.ZIP\r\nMISSING.ZIP\r\n";
+    s_.write("HEADER.TXT", "KOPF\r\n");
+    s_.write("FOOTER.TXT", "ENDE @ESFILES\r\n");
+    s_.write("NOTFOUND.TXT", "NICHT DA\r\n");
+    s_.write("PASSWORT.CFG", "2:240/5 PKTPW\r\n");
+    s_.write("NEWS.TXT", "Neues\r\n");
+    s_.write("AREA/FOO.ZIP", "foo");
+    s_.write("AREA/BAR.ZIP", "bar");
+    s_.make_dir("PKT");
+    write_index({{"FOO.ZIP", 1, 1}, {"BAR.ZIP", 1, 2}});
+  }
+
+  void write_index(const std::vector<Entry>& entries) const {
+    HostFile main, paths, descs;
+    ASSERT_TRUE(main.open(s_.path("HD.IDX"), OpenMode::kCreate));
+    ASSERT_TRUE(paths.open(s_.path("HD.PTH"), OpenMode::kCreate));
+    ASSERT_TRUE(descs.open(s_.path("HD.DSC"), OpenMode::kCreate));
+    IndexSetWriter writer;
+    writer.append_path(paths, PathIndexRecord{"AREA\\", "", 1});
+    writer.append_path(paths, PathIndexRecord{"AREA\\", "", 1});
+    for (const Entry& entry : entries) {
+      writer.append_main(main, MainIndexRecord{entry.name, entry.path_no, entry.desc_no, 0});
+    }
+    writer.append_desc(descs, DescIndexRecord{"Erste"});
+    writer.append_desc(descs, DescIndexRecord{"Zweite"});
+  }
+
+  // Cuts a file to its first size bytes.
+  void truncate(const std::string& name, std::size_t size) const {
+    fs::resize_file(s_.path(name), size);
+  }
+
+  ProgramResult run() {
+    s_.write("varnek.cfg", config_);
+    s_.write("call.srf", session_);
+    s_.write("call.req", requests_);
+    return s_.varnek({"call.srf", "1"});
+  }
+
+  // The files the response list names besides the packets, as paths
+  // relative to the scratch directory.
+  std::vector<std::string> sent() const {
+    std::vector<std::string> names;
+    const std::string root = fs::canonical(s_.dir()).string() + "/";
+    for (std::string line : split_lines(s_.read("call.rsp"))) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '^') continue;
+      names.push_back(line.rfind(root, 0) == 0 ? line.substr(root.size()) : line);
+    }
+    return names;
+  }
+
+  std::string reply() const {
+    std::vector<std::string> lines = split_lines(s_.read("call.rsp"));
+    if (lines.empty() || lines[0].size() < 3) return {};
+    std::string path = lines[0].substr(1);
+    if (path.back() == '\r') path.pop_back();
+    std::string bytes;
+    return fs::exists(path) ? s_.read(fs::relative(path, s_.dir()).string()) : bytes;
+  }
+
+  std::string log() const { return s_.read("VARNEK.LOG"); }
+
+  Scratch s_;
+  std::string config_, session_, requests_;
+};
+
+TEST(FaultInput, DamagedIndexRecordsGiveFilesThatAreNotAvailable) {
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    const char* file;  // cut to size bytes when given
+    std::size_t size;
+    std::vector<std::string> sent;
+  };
+  const std::vector<Case> cases = {
+      {"main index ends mid-record", {{"FOO.ZIP", 1, 1}, {"BAR.ZIP", 1, 2}},
+       "HD.IDX", kMainRecordSize + 10, {"AREA/FOO.ZIP"}},
+      {"main index shorter than a record", {{"FOO.ZIP", 1, 1}}, "HD.IDX", 27, {}},
+      {"path index ends mid-record", {{"FOO.ZIP", 1, 1}, {"BAR.ZIP", 2, 2}},
+       "HD.PTH", kPathRecordSize + 50, {"AREA/FOO.ZIP"}},
+      {"description index ends mid-record", {{"FOO.ZIP", 1, 1}, {"BAR.ZIP", 1, 2}},
+       "HD.DSC", kDescRecordSize + 1, {"AREA/FOO.ZIP"}},
+      {"path_no past the path index", {{"FOO.ZIP", 3, 1}, {"BAR.ZIP", 2, 2}}, nullptr, 0,
+       {"AREA/BAR.ZIP"}},
+      {"path_no zero and negative", {{"FOO.ZIP", 0, 1}, {"BAR.ZIP", -5, 2}}, nullptr, 0, {}},
+      {"path_no far past the file", {{"FOO.ZIP", 2147483647, 1}, {"BAR.ZIP", 1, 2}}, nullptr,
+       0, {"AREA/BAR.ZIP"}},
+      {"desc_no past the description index",
+       {{"FOO.ZIP", 1, 3}, {"BAR.ZIP", 1, -2147483647 - 1}}, nullptr, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call call;
+    call.write_index(c.entries);
+    if (c.file != nullptr) call.truncate(c.file, c.size);
+    ProgramResult r = call.run();
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(call.sent(), c.sent);
+    // What was not sent is reported as not found, in the log and the reply.
+    std::string log = call.log();
+    int not_found = 0;
+    for (std::size_t at = log.find("(Not found)"); at != std::string::npos;
+         at = log.find("(Not found)", at + 1)) {
+      ++not_found;
+    }
+    EXPECT_EQ(not_found, static_cast<int>(3 - c.sent.size())) << log;
+    EXPECT_NE(call.reply().find("ENDE " + std::to_string(c.sent.size()) + "\r\n"), std::string::npos);
+  }
+}
+
+TEST(FaultInput, SessionFileOfRandomBytes) {
+  std::mt19937 random(20261219);
+  std::string noise(65536, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  {
+    // Nothing in it names a request list: the run ends through Err: 2.
+    SCOPED_TRACE("random bytes only");
+    Call call;
+    call.session_ = noise;
+    ProgramResult r = call.run();
+    EXPECT_EQ(r.exit_code, 15) << r.out;
+    EXPECT_NE(r.out.find("\nErr: 2. Ich kann die Datei  nicht oeffnen !?!\n"), std::string::npos)
+        << r.out;
+  }
+  {
+    // The same bytes (without the Ctrl-Z that would end the file) before
+    // the real lines: the call is served.
+    SCOPED_TRACE("random bytes before the session");
+    Call call;
+    std::string prefix = noise;
+    std::erase(prefix, '\x1a');
+    call.session_ = prefix + "\r\n" + call.session_;
+    ProgramResult r = call.run();
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(call.sent(), (std::vector<std::string>{"AREA/FOO.ZIP", "AREA/BAR.ZIP"}));
+  }
+}
+
+TEST(FaultInput, LinesOfAHundredThousandCharactersInEveryTextInput) {
+  const std::string long_line = std::string(kLongLine, 'Q') + "\r\n";
+  struct Case {
+    const char* input;
+    std::string Call::*text;  // or a file written directly
+    const char* file;
+  };
+  const std::vector<Case> cases = {
+      {"varnek.cfg", &Call::config_, nullptr},   {"session file", &Call::session_, nullptr},
+      {"request list", &Call::requests_, nullptr}, {"header template", nullptr, "HEADER.TXT"},
+      {"footer template", nullptr, "FOOTER.TXT"}, {"not-found text", nullptr, "NOTFOUND.TXT"},
+      {"password file", nullptr, "PASSWORT.CFG"}, {"mail text file", nullptr, "NEWS.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Call call;
+    if (c.text != nullptr) {
+      call.*c.text = long_line + call.*c.text;
+    } else {
+      call.s_.write(c.file, long_line + call.s_.read(c.file));
+    }
+    ProgramResult r = call.run();
+    ASSERT_EQ(r.exit_code, 0) << r.out.substr(0, 2000);
+    EXPECT_EQ(call.sent(), (std::vector<std::string>{"AREA/FOO.ZIP", "AREA/BAR.ZIP"}));
+    std::string reply = call.reply();
+    EXPECT_NE(reply.find("--- Varnek/2"), std::string::npos);
+    if (c.text == &Call::requests_) {
+      // Read in pieces: each piece is a request of its own, not found.
+      EXPECT_NE(call.log().find("(Not found) " + std::string(79, 'Q')), std::string::npos);
+    }
+    if (c.file != nullptr && std::string(c.file).find("TXT") != std::string::npos &&
+        std::string(c.file) != "NEWS.TXT") {
+      // A template line is copied whole, piece after piece.
+      EXPECT_NE(reply.find(std::string(kLongLine, 'Q') + "\r\n"), std::string::npos);
+    }
+  }
+}
+
+TEST(FaultInput, TolvikReadsLinesOfAHundredThousandCharacters) {
+  Scratch s;
+  const std::string long_line = std::string(kLongLine, 'Q') + "\r\n";
+  s.make_dir("IDX");
+  s.write("tolvik.cfg", long_line +
+                            "HDMAININDEX IDX\\MAIN.IDX\r\nHDMAINPATHINDEX IDX\\PATH.IDX\r\n"
+                            "HDMAINDESCINDEX IDX\\DESC.IDX\r\nHD A AREA AREA\\FILES.BBS\r\n");
+  s.write("AREA/FILES.BBS", long_line + "FOO.ZIP      Ein Werkzeug\r\n");
+  ProgramResult r = s.tolvik({"-H"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::string main = s.read("IDX/MAIN.IDX");
+  ASSERT_EQ(main.size() % kMainRecordSize, 0u);
+  ASSERT_GE(main.size(), kMainRecordSize);
+  // The last record is the real entry after the long line's pieces.
+  EXPECT_EQ(decode_main_record(main.data() + main.size() - kMainRecordSize).name, "FOO.ZIP");
+}
+
+TEST(FaultInput, RequestListOfAHundredThousandLinesFinishes) {
+  Call call;
+  std::string list;
+  for (int line = 0; line < 100000; ++line) list += "R" + std::to_string(line) + ".ZIP\r\n";
+  call.requests_ = list + "FOO.ZIP\r\n";
+  ProgramResult r = call.run();
+  ASSERT_EQ(r.exit_code, 0) << r.out.substr(0, 2000);
+  EXPECT_EQ(call.sent(), (std::vector<std::string>{"AREA/FOO.ZIP"}));
+  std::string log = call.log();
+  EXPECT_NE(log.find("(Not found) R99999.ZIP"), std::string::npos);
+  EXPECT_NE(log.find("Gamma End"), std::string::npos);
+}
+
+}  // namespace
