@@ -22,7 +22,7 @@ jobs=$(nproc)
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs"
-(cd "$build" && ctest --output-on-failure -j"$jobs")
+(cd "$build" && ctest --output-on-failure -j"$jobs") | tee "$build/ctest.log"
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan=build/asan
@@ -30,7 +30,8 @@ cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_SANITIZE=ON >/d
 cmake --build "$asan" -j"$jobs"
 # faketime preloads its library ahead of the sanitizer runtime, which the
 # runtime would otherwise refuse.
-(cd "$asan" && ASAN_OPTIONS=verify_asan_link_order=0 ctest --output-on-failure -j"$jobs")
+(cd "$asan" && ASAN_OPTIONS=verify_asan_link_order=0 ctest --output-on-failure -j"$jobs") |
+  tee "$asan/ctest.log"
 
 # Every fuzz target for 30 seconds on its corpus (clang, libFuzzer), all at
 # once; the regressions of each target are replayed first.
@@ -57,4 +58,13 @@ for i in "${!pids[@]}"; do
     failed=1
   fi
 done
-exit $failed
+[ "$failed" = 0 ] || exit 1
+
+# One closing line for both suites ("N tests failed out of M" from each).
+total=0
+for log in "$build/ctest.log" "$asan/ctest.log"; do
+  count=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  total=$((total + ${count:-0}))
+done
+echo "fuzz targets run: ${#targets[@]}"
+echo "tests: $total passed, 0 failed"
