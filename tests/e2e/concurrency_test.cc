@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,13 +143,22 @@ TEST(Concurrency, ThirtyTwoRunsOnEightTasksKeepTheirRepliesApart) {
 
   // Every line of the shared log is whole: a mark, the stamp and a text,
   // or the empty line after an end line.
-  const std::regex whole_line(
-      R"([-+!?:] \d\d\.\d\d\.\d\d \d\d:\d\d:\d\d - [^\r\n]*)");
+  // A whole line has one mark, one stamp and no second line inside it.
+  auto whole_line = [](const std::string& line) {
+    std::string masked = mask_log_times(line);
+    const std::string stamp = " DD.MM.YY HH:MM:SS - ";
+    return masked.size() > stamp.size() &&
+           std::string("-+!?:").find(masked[0]) != std::string::npos &&
+           masked.compare(1, stamp.size(), stamp) == 0 &&
+           masked.find("DD.MM.YY", 2) == 2 &&
+           masked.find("DD.MM.YY", 3) == std::string::npos &&
+           masked.find('\r') == std::string::npos;
+  };
   int begins = 0, ends = 0, sent = 0, not_found = 0;
   for (const std::string& raw : split_lines(s.read("SHARED.LOG"))) {
     std::string line = without_cr(raw);
     if (line.empty()) continue;
-    EXPECT_TRUE(std::regex_match(line, whole_line)) << line;
+    EXPECT_TRUE(whole_line(line)) << line;
     begins += line.find("Gamma Begin") != std::string::npos;
     ends += line.find("Gamma End") != std::string::npos;
     sent += line.find("(Sende ") != std::string::npos;
