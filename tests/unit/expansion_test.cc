@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,13 +112,8 @@ TEST(ExpansionTest, RefreshSetsTheValuesOfTheMoment) {
 class CopyTemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / "varnek_unit" /
-           (std::string(info->test_suite_name()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.dir();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Copies template bytes into a new message file and returns its bytes.
   std::string copy(const std::string& template_bytes) {
@@ -135,6 +132,7 @@ class CopyTemplateTest : public ::testing::Test {
     return bytes.str();
   }
 
+  ScratchDir scratch_;
   fs::path dir_;
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -20,13 +22,6 @@ namespace {
 
 constexpr char kMaskedTime[] = "DD.MM.YY HH:MM:SS";
 constexpr std::size_t kLogTimeAt = 2;  // after the mark and its blank
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
 
 // The lines of a text-mode file, CR LF removed.
 std::vector<std::string> crlf_lines(const std::string& bytes) {
@@ -58,18 +53,13 @@ std::time_t local_epoch(int year, int month, int day, int hour, int minute) {
 class MagicTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / "varnek_unit" /
-           (std::string(info->test_suite_name()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.dir();
     run_.session.responselist = (dir_ / "resp.lst").string();
     run_.packet.reply_packet_path = (dir_ / "reply.pkt").string();
     open_log(run_, (dir_ / "varnek.log").string());
   }
   void TearDown() override {
     close_log(run_);
-    fs::remove_all(dir_);
   }
 
   // The system's text for a scratch path: drive, backslashes, upper case.
@@ -103,6 +93,7 @@ class MagicTest : public ::testing::Test {
     return lines;
   }
 
+  ScratchDir scratch_;
   fs::path dir_;
   ::Run run_;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,13 +21,6 @@ namespace {
 
 constexpr char kMaskedTime[] = "DD.MM.YY HH:MM:SS";
 constexpr std::size_t kLogTimeAt = 2;  // after the mark and its blank
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
 
 std::vector<std::string> split_at(const std::string& bytes, const std::string& end) {
   std::vector<std::string> lines;
@@ -44,10 +39,7 @@ std::vector<std::string> split_at(const std::string& bytes, const std::string& e
 class MailServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / "varnek_unit" /
-           (std::string(info->test_suite_name()) + "_" + info->name());
-    fs::remove_all(dir_);
+    dir_ = scratch_.dir();
     fs::create_directories(dir_ / "pkt");
     run_.session.responselist = (dir_ / "resp.lst").string();
     run_.settings.pktpath = dos("pkt") + "\\";
@@ -63,7 +55,6 @@ class MailServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     close_log(run_);
-    fs::remove_all(dir_);
   }
 
   // The system's text for a scratch path: drive, backslashes, upper case.
@@ -99,6 +90,7 @@ class MailServiceTest : public ::testing::Test {
     open_log(run_, (dir_ / "varnek.log").string());
   }
 
+  ScratchDir scratch_;
   fs::path dir_;
   ::Run run_;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,23 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 // A Run with its response list, reply packet and log in a scratch
 // directory, and requests added as the request loop would make them.
 class SpecialNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / "varnek_unit" /
-           (std::string(info->test_suite_name()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.dir();
     run_.session.responselist = (dir_ / "resp.lst").string();
     run_.packet.reply_packet_path = (dir_ / "reply.pkt").string();
     run_.settings.textpwerror = "Passwort falsch";
@@ -40,7 +31,6 @@ class SpecialNamesTest : public ::testing::Test {
   }
   void TearDown() override {
     close_log(run_);
-    fs::remove_all(dir_);
   }
 
   void add_requests(std::initializer_list<const char*> lines) {
@@ -65,6 +55,7 @@ class SpecialNamesTest : public ::testing::Test {
   std::string reply() const { return read_bytes(dir_ / "reply.pkt"); }
   std::string log() const { return read_bytes(dir_ / "varnek.log"); }
 
+  ScratchDir scratch_;
   fs::path dir_;
   ::Run run_;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,13 +26,6 @@ const LocalTime kMoment{2026, 3, 5, 7, 4, 9, 4};
 
 std::string le16(int value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // A packet file taken apart: header, names, kludge lines, body, end.
@@ -70,11 +65,7 @@ Packet parse_packet(const std::string& bytes) {
 class PacketTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / "varnek_unit" /
-           (std::string(info->test_suite_name()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.dir();
     run_.settings.pktpath = dir_.string() + "\\";
     run_.settings.address = {"1:1/1", "2:240/100.7"};
     run_.settings.sysop = "Otto Operator";
@@ -87,7 +78,6 @@ class PacketTest : public ::testing::Test {
   }
   void TearDown() override {
     close_log(run_);
-    fs::remove_all(dir_);
   }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -104,6 +94,7 @@ class PacketTest : public ::testing::Test {
     return read_bytes(dir_ / "varnek.log");
   }
 
+  ScratchDir scratch_;
   fs::path dir_;
   ::Run run_;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,17 +26,12 @@ constexpr std::size_t kLogStampLength = 17;
 class SessionFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / "varnek_unit" /
-           (std::string(info->test_suite_name()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.dir();
     run_.session_path = (dir_ / "call.srf").string();
     open_log(run_, (dir_ / "varnek.log").string());
   }
   void TearDown() override {
     close_log(run_);
-    fs::remove_all(dir_);
   }
 
   void read(const std::string& session_text) {
@@ -61,6 +58,7 @@ class SessionFileTest : public ::testing::Test {
     return lines;
   }
 
+  ScratchDir scratch_;
   fs::path dir_;
   ::Run run_;
 };
