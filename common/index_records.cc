@@ -133,7 +133,8 @@ bool MainIndexReader::open(std::string_view path_text) {
   filled_ = 0;
   partial_end_ = false;
   if (!file_.open(path_text, OpenMode::kRead)) return false;
-  if (buffer_.size() != kMainReadBlock) buffer_.assign(kMainReadBlock, '\0');
+  // Left uninitialised: only bytes that a read filled are ever looked at.
+  if (!buffer_) buffer_.reset(new char[kMainReadBlock]);
   return true;
 }
 
@@ -141,11 +142,11 @@ bool MainIndexReader::open(std::string_view path_text) {
 // there or the file ends; false when no whole record is left.
 bool MainIndexReader::refill() {
   std::size_t rest = filled_ - at_;
-  if (rest > 0) std::memmove(buffer_.data(), buffer_.data() + at_, rest);
+  if (rest > 0) std::memmove(buffer_.get(), buffer_.get() + at_, rest);
   at_ = 0;
   filled_ = rest;
   while (filled_ < kMainRecordSize) {
-    long got = file_.read(buffer_.data() + filled_, buffer_.size() - filled_);
+    long got = file_.read(buffer_.get() + filled_, kMainReadBlock - filled_);
     if (got <= 0) {
       partial_end_ = filled_ > 0;
       return false;
@@ -158,9 +159,18 @@ bool MainIndexReader::refill() {
 const char* MainIndexReader::next_raw() {
   if (!file_.is_open()) return nullptr;
   if (filled_ - at_ < kMainRecordSize && !refill()) return nullptr;
-  const char* record = buffer_.data() + at_;
+  const char* record = buffer_.get() + at_;
   at_ += kMainRecordSize;
   return record;
+}
+
+std::string_view MainIndexReader::next_block() {
+  if (!file_.is_open()) return {};
+  if (filled_ - at_ < kMainRecordSize && !refill()) return {};
+  std::size_t whole = (filled_ - at_) / kMainRecordSize * kMainRecordSize;
+  std::string_view block(buffer_.get() + at_, whole);
+  at_ += whole;
+  return block;
 }
 
 bool MainIndexReader::next(MainIndexRecord& record) {

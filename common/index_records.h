@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,10 @@ inline constexpr std::size_t kPathPasswordAt = 100;
 inline constexpr std::size_t kPathAccessAt = 120;
 inline constexpr std::size_t kDescTextAt = 0;
 
-// The main index is read in blocks of this many bytes (whole records).
+// The main index is read in blocks of this many bytes (whole records), few
+// enough that a block stays in the processor's cache while it is scanned.
 inline constexpr std::size_t kMainReadBlock =
-    (std::size_t{1} << 20) / kMainRecordSize * kMainRecordSize;
+    (std::size_t{1} << 17) / kMainRecordSize * kMainRecordSize;
 
 struct MainIndexRecord {
   std::string name;     // upper case, at most 13 characters in practice
@@ -90,6 +92,10 @@ class MainIndexReader {
   // The raw bytes of the next whole record (valid until the next call), or
   // nullptr at the end. A partial last record is never returned.
   const char* next_raw();
+  // The raw bytes of all whole records now buffered (a multiple of
+  // kMainRecordSize, valid until the next call), reading more when none
+  // are; empty at the end. It shares the position with next_raw and next.
+  std::string_view next_block();
   // Decodes the next whole record; false at the end.
   bool next(MainIndexRecord& record);
   // Whether the end came with a partial record (bytes that are no whole
@@ -100,7 +106,7 @@ class MainIndexReader {
   bool refill();
 
   HostFile file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // kMainReadBlock bytes once opened
   std::size_t at_ = 0;
   std::size_t filled_ = 0;
   bool partial_end_ = false;

@@ -2,6 +2,7 @@
 #include "common/host/text_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -9,8 +10,16 @@ namespace {
 constexpr std::size_t kTextBlock = 64 * 1024;  // bytes per read from the file
 constexpr char kEndOfText = '\x1A';            // Ctrl-Z ends a text file
 
-// Bytes that text mode translates or stops at.
-bool is_translated(char c) { return c == '\n' || c == '\r' || c == kEndOfText; }
+// The first byte in [from, end) that text mode translates or stops at (LF,
+// CR, Ctrl-Z), or end. LF is looked for first, and each search ends where
+// the one before found its byte, so that no search runs past a line end.
+const char* first_translated(const char* from, const char* end) {
+  for (char byte : {'\n', '\r', kEndOfText}) {
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+    if (found != nullptr) end = static_cast<const char*>(found);
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -35,8 +44,8 @@ bool TextReader::read_piece(std::string& piece, std::size_t max_chars) {
     if (at_ < buffer_.size()) {
       std::size_t room = max_chars - piece.size();
       std::size_t end = std::min(buffer_.size(), at_ + room);
-      std::size_t stop = at_;
-      while (stop < end && !is_translated(buffer_[stop])) ++stop;
+      const char* bytes = buffer_.data();
+      std::size_t stop = static_cast<std::size_t>(first_translated(bytes + at_, bytes + end) - bytes);
       if (stop > at_) {
         piece.append(buffer_, at_, stop - at_);
         at_ = stop;

@@ -11,6 +11,7 @@
 
 #include "common/host/files.h"
 #include "varnek/requests/name_key.h"
+#include "varnek/requests/scan_tables.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
@@ -123,6 +124,114 @@ TEST(IndexLookupTest, ReportRowsBreakLongDescriptions) {
     EXPECT_EQ(sent_file_rows("FOO.ZIP", c.size, c.description), c.rows);
   }
   EXPECT_EQ(sent_file_rows("LONGNAME12.ZIP", 7, "d"), "LONGNAME12.ZIP         7  d\n");
+}
+
+// The quick tests of a scan never rule out a match that matches_name
+// finds: the first two bytes (RecordGate), the lead of the 8.3 form and
+// the name part before a dot or "*".
+TEST(IndexLookupTest, QuickTestsNeverRuleOutAMatch) {
+  const std::vector<std::string> names = {
+      "FOO.ZIP", "FOO", "F", "", ".ZIP", "*.ZIP", "*", "FO*.Z", "A.B.C", "FOOD.ZIP", "LONGNAME12.ZIP",
+      "ABCDEFGHIJKLMNOP", "fo?.zip", "F.", "FO", "FOO BAR", "B*.Z", ".*", "\x81\x9A.ZIP", "FOOBARBAZ"};
+  const std::vector<std::string> patterns = {
+      "*.ZIP", "F*", "*.*", "?.ZIP", "FOO?.ZIP", "??", ".*", "A*.*", "A.Z?P", "FO?.ZIP", "F?O.*",
+      "?O*", "*", "FOO*.ZIP", "*B*", ".Z*", "F.*", "FOOBARBAZ*", "FO*", "FOO BAR*", "\x81*", "B?.Z",
+      "FOOBARBAZ?", "F?", "FO*.Z"};
+  for (const std::string& name : names) {
+    std::string field = name;
+    field.resize(kMainNameField, '\0');
+    NameKey key = field_name_key(field.data());
+    FormLead lead = form_lead(key);
+    Form83 form;
+    if (make_form_83(name, form)) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(lead.first, static_cast<unsigned char>(form.chars[0]));
+      EXPECT_EQ(lead.second, static_cast<unsigned char>(form.chars[1]));
+    }
+    for (const std::string& pattern : patterns) {
+      SCOPED_TRACE(name + " / " + pattern);
+      Form83 pattern_form;
+      ASSERT_TRUE(make_form_83(pattern, pattern_form));
+      if (!matches_name(pattern, name)) continue;
+      PatternEntry entry{0, static_cast<unsigned char>(pattern_form.chars[0]),
+                         static_cast<unsigned char>(pattern_form.chars[1])};
+      EXPECT_TRUE(lead_may_match(entry, lead));
+      EXPECT_TRUE(name_part_may_match(pattern_form, field.data()));
+      RecordGate gate;
+      gate.add_pattern(pattern_form);
+      EXPECT_TRUE(gate.pair_may_meet(field.data()));
+    }
+    if (name.size() <= kMainNameField) {
+      NameKey plain_key;
+      ASSERT_TRUE(text_name_key(name, plain_key));
+      RecordGate gate;
+      gate.add_plain(plain_key);
+      EXPECT_TRUE(gate.pair_may_meet(field.data())) << name;
+    }
+  }
+  // And they do rule out what differs early.
+  Form83 pattern_form;
+  ASSERT_TRUE(make_form_83("FOO*.ZIP", pattern_form));
+  EXPECT_FALSE(name_part_may_match(pattern_form, std::string("FXO.ZIP\0\0\0\0\0\0\0\0\0", 16).data()));
+  EXPECT_FALSE(lead_may_match({0, 'F', 'O'}, {'F', 'X'}));
+  RecordGate gate;
+  gate.add_pattern(pattern_form);
+  EXPECT_FALSE(gate.pair_may_meet("GO.ZIP\0\0\0\0\0\0\0\0\0\0"));
+  EXPECT_TRUE(gate.pair_may_meet("F\0GARBAGE"));
+}
+
+// Only a "\" or ":" inside a name, before its NUL, marks a record.
+TEST(IndexLookupTest, SeparatorMarksOnlyNames) {
+  std::string block;
+  auto add = [&block](std::string field, std::string rest) {
+    field.resize(kMainNameField, '\0');
+    rest.resize(kMainRecordSize - kMainNameField, '\0');
+    block += field + rest;
+  };
+  add("A\\B.ZIP", "");
+  add("FOO.ZIP", "\\:\\:");
+  add(std::string("F\0\\:", 4), "");
+  add("X:", "");
+  add("ABCDEFGHIJKLMNO\\", "");
+  for (int i = 0; i < 70; ++i) add("PLAIN", ":");
+  add(":", "");
+  SeparatorMarks marks;
+  ASSERT_TRUE(marks.reset(block.size() / kMainRecordSize));
+  marks.mark(block);
+  std::vector<std::size_t> marked;
+  for (std::size_t r = 0; r < block.size() / kMainRecordSize; ++r) {
+    if (marks.marked(r)) marked.push_back(r);
+  }
+  EXPECT_EQ(marked, (std::vector<std::size_t>{0, 3, 4, 75}));
+  EXPECT_TRUE(marks.any_near(10));
+  EXPECT_TRUE(marks.any_near(75));
+}
+
+// Patterns by their first character, in request order; "?" ones apart.
+TEST(IndexLookupTest, PatternBucketsKeepRequestOrder) {
+  PatternBuckets buckets;
+  ASSERT_TRUE(buckets.reset(5));
+  const char* patterns[] = {"F*", "?.ZIP", "A*", "FOO?", "*"};
+  for (uint32_t k = 0; k < 5; ++k) {
+    Form83 form;
+    ASSERT_TRUE(make_form_83(patterns[k], form));
+    buckets.add(form, k);
+  }
+  buckets.finish();
+  auto requests = [](std::span<const PatternEntry> list) {
+    std::vector<uint32_t> out;
+    for (const PatternEntry& entry : list) out.push_back(entry.request);
+    return out;
+  };
+  EXPECT_EQ(requests(buckets.all()), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(requests(buckets.bucket('F')), (std::vector<uint32_t>{0, 3}));
+  EXPECT_EQ(requests(buckets.bucket('A')), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(requests(buckets.bucket('B')), (std::vector<uint32_t>{}));
+  EXPECT_EQ(requests(buckets.open()), (std::vector<uint32_t>{1, 4}));
+  buckets.clear();
+  buckets.finish();
+  EXPECT_TRUE(buckets.empty());
+  EXPECT_TRUE(buckets.bucket('F').empty());
 }
 
 TEST(IndexLookupTest, NameKeysOfRecordFieldsAndTexts) {

@@ -169,6 +169,45 @@ TEST_F(IndexFileTest, MainReaderStreamsAllWholeRecords) {
   }
 }
 
+// Blocks hold whole records only, follow on from next_raw, and together
+// give every record once.
+TEST_F(IndexFileTest, MainReaderGivesWholeBlocks) {
+  const int32_t count =
+      static_cast<int32_t>(2 * (kMainReadBlock / kMainRecordSize)) + 7;
+  IndexSetWriter writer;
+  std::string bytes;
+  for (int32_t n = 1; n <= count; ++n) {
+    bytes += writer.encode_main({"F" + std::to_string(n), n, n, 0});
+  }
+  put("main.idx", bytes + "PART");
+  MainIndexReader reader;
+  ASSERT_TRUE(reader.open(at("main.idx")));
+  const char* first = reader.next_raw();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(decode_main_record(first).desc_no, 1);
+  int32_t seen = 1;
+  bool in_order = true;
+  int blocks = 0;
+  for (std::string_view block = reader.next_block(); !block.empty();
+       block = reader.next_block()) {
+    ++blocks;
+    EXPECT_EQ(block.size() % kMainRecordSize, 0u);
+    EXPECT_LE(block.size(), kMainReadBlock);
+    for (std::size_t at = 0; at < block.size(); at += kMainRecordSize) {
+      ++seen;
+      in_order = in_order && decode_main_record(block.data() + at).desc_no == seen;
+    }
+  }
+  EXPECT_EQ(seen, count);
+  EXPECT_TRUE(in_order);
+  EXPECT_GE(blocks, 3);
+  EXPECT_TRUE(reader.partial_end());
+  EXPECT_TRUE(reader.next_block().empty());
+  EXPECT_EQ(reader.next_raw(), nullptr);
+  reader.close();
+  EXPECT_TRUE(reader.next_block().empty());
+}
+
 TEST_F(IndexFileTest, MainReaderGivesNothingForEmptyOrMissingFiles) {
   put("empty.idx", "");
   put("short.idx", std::string(27, 'A'));

@@ -233,7 +233,7 @@ void reference_passes(::Run& run) {
 // Random index sets and requests, answered by the index passes and by the
 // reference loop into two Runs that differ only in their output files.
 class IndexPassesTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() / "varnek_unit" /
@@ -245,10 +245,15 @@ class IndexPassesTest : public ::testing::Test {
   // only in records, as raw index bytes may hold them.
   const Lines names_ = {"A.ZIP", "B.ZIP", "FOO", "FOO.ZIP", "FOO BAR",
                         "LONGNAME12.ZIP", "C.TXT", "F", "ABCDEFGHIJKLMNOP",
-                        "X:A.ZIP", "*.ZIP", ".ZIP", "a.zip", "Q\\F.ZIP"};
+                        "X:A.ZIP", "*.ZIP", ".ZIP", "a.zip", "Q\\F.ZIP",
+                        "AB\\C.ZIP", "Z:B.ZIP", "F:FOO.ZIP", "*B.ZIP", "A.B.C",
+                        "FOOD.ZIP", "FOX.ZIP", "FOOBARBAZ.ZIP", "F.", "FO", "fo?.zip",
+                        "\\FOO", "FOO:", "B*.Z", ".*", "X\\:FO.ZIP"};
   const std::size_t requested_names_ = 9;
   const Lines extras_ = {"*.ZIP", "F*", "*.*", "?.ZIP", "FOO?.ZIP !PW", "FOO BAR !PW",
-                         "FOO BAR X", "NOPE", "*.ZIP !PW", "B.ZIP !XX", "A*", "??", ".*", "A*.*", "A.Z?P"};
+                         "FOO BAR X", "NOPE", "*.ZIP !PW", "B.ZIP !XX", "A*", "??", ".*", "A*.*", "A.Z?P",
+                         "FO?.ZIP", "F?O.*", "?O*", "*", "FOO*.ZIP", "B*", "*B*", ".Z*", "A?",
+                         "F.*", "FOOBARBAZ*", "Z*", "C*.TXT", "FOOD*.* !PW", "F?X.ZIP", "FOO* X"};
 
   void write_sets(std::mt19937& random) {
     fs::remove_all(dir_);
@@ -264,7 +269,7 @@ class IndexPassesTest : public ::testing::Test {
       writer.append_path(paths, {text + "A1\\", "", 1});
       writer.append_path(paths, {text + "A2\\", " PW ", 1});
       writer.append_path(paths, {text + "A3\\", "", 3});
-      int records = static_cast<int>(random() % 12);
+      int records = static_cast<int>(random() % 16);
       for (int n = 1; n <= records; ++n) {
         const std::string& name = names_[random() % names_.size()];
         int32_t area = static_cast<int32_t>(random() % 4) + 1;  // 4 lies outside
@@ -273,6 +278,40 @@ class IndexPassesTest : public ::testing::Test {
         writer.append_main(main, {name, area, desc, on_cd});
         writer.append_desc(descs, {"Beschreibung " + name});
         if (area < 4 && random() % 4 != 0) {
+          std::ofstream(dir_ / ("A" + std::to_string(area)) / name, std::ios::binary)
+              << std::string(random() % 3 * 700, 'x');
+        }
+      }
+    }
+  }
+
+  // Index sets of a little over two read blocks each: names that meet no
+  // request (two random letters, then digits), now and then a name the
+  // requests look for, with "\" or ":" before it, or a short one.
+  void write_large_sets(std::mt19937& random) {
+    write_sets(random);
+    const Lines rare = {"QA1.ZIP", "QXB", "QC1.ZIP", "FOO1.ZIP", "AB.ZIP", "A.ZIP",
+                        "B.ZIP", "ZQ.ZIP", "X\\QA2.ZIP", "Y:QC1.ZIP", ":QD1.Z", "Q\\.ZIP",
+                        "Q", "", "QD.", "*", ".ZIP", "qa3.zip", "QA:", "A\\B\\C.ZIP"};
+    const int32_t records =
+        static_cast<int32_t>(2 * (kMainReadBlock / kMainRecordSize) + random() % 200);
+    std::string text = dir_.string() + "/";
+    for (const char* set : {"HD", "CD"}) {
+      HostFile main;
+      main.open(text + set + ".IDX", OpenMode::kCreate);
+      IndexSetWriter writer;
+      uint16_t on_cd = std::string(set) == "CD" ? 1 : 0;
+      for (int32_t n = 1; n <= records; ++n) {
+        std::string name;
+        if (random() % 200 == 0) {
+          name = rare[random() % rare.size()];
+        } else {
+          name = {static_cast<char>('A' + random() % 26), static_cast<char>('A' + random() % 26)};
+          name += std::to_string(random() % 100000) + ".ZIP";
+        }
+        int32_t area = static_cast<int32_t>(random() % 3) + 1;
+        writer.append_main(main, {name, area, n % 3 + 1, on_cd});
+        if (area < 3 && random() % 2 == 0 && name.size() > 1) {
           std::ofstream(dir_ / ("A" + std::to_string(area)) / name, std::ios::binary)
               << std::string(random() % 3 * 700, 'x');
         }
@@ -363,35 +402,61 @@ std::string describe(const ::Run& run) {
   return text;
 }
 
+// Answers the scenario by the index passes and by the reference loop and
+// compares everything they leave.
+void expect_same_as_the_full_loop(IndexPassesTest& test, const ::Run& model,
+                                  const fs::path& dir) {
+  ::Run fast, reference;
+  test.prepare(fast, model, "fast");
+  test.prepare(reference, model, "reference");
+
+  testing::internal::CaptureStdout();
+  MainIndexReader hd_index;
+  ASSERT_TRUE(hd_index.open(fast.settings.hdmainindex));
+  run_index_passes(fast, hd_index);
+  std::string fast_console = testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  reference_passes(reference);
+  std::string reference_console = testing::internal::GetCapturedStdout();
+  close_log(fast);
+  close_log(reference);
+
+  ASSERT_EQ(describe(fast), describe(reference));
+  EXPECT_EQ(fast_console, reference_console);
+  for (const char* file : {"resp.lst", "reply.pkt"}) {
+    EXPECT_EQ(read_bytes(dir / "fast" / file), read_bytes(dir / "reference" / file)) << file;
+  }
+  EXPECT_EQ(mask_text(read_bytes(dir / "fast" / "varnek.log")),
+            mask_text(read_bytes(dir / "reference" / "varnek.log")));
+  EXPECT_EQ(open_file_count(), 0);
+}
+
 TEST_F(IndexPassesTest, SameOutcomesSendsAndLinesAsTheFullLoop) {
-  for (unsigned seed = 1; seed <= 200; ++seed) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
     write_sets(random);
+    expect_same_as_the_full_loop(*this, scenario(random), dir_);
+  }
+}
+
+// Indexes of several read blocks, mostly of names that meet no request,
+// with names holding "\" or ":" and short names scattered among them.
+TEST_F(IndexPassesTest, LargeIndexesGiveTheSameAsTheFullLoop) {
+  const Lines requests = {"QA*.ZIP", "Q?B*", "QC1.ZIP", "FOO*.ZIP", "*B.ZIP", "A.ZIP",
+                          "B.ZIP", "ZQ*.ZIP", "?.ZIP", "QD?.*", "NOPE", ".Z*"};
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    write_large_sets(random);
     ::Run model = scenario(random);
-    ::Run fast, reference;
-    prepare(fast, model, "fast");
-    prepare(reference, model, "reference");
-
-    testing::internal::CaptureStdout();
-    MainIndexReader hd_index;
-    ASSERT_TRUE(hd_index.open(fast.settings.hdmainindex));
-    run_index_passes(fast, hd_index);
-    std::string fast_console = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
-    reference_passes(reference);
-    std::string reference_console = testing::internal::GetCapturedStdout();
-    close_log(fast);
-    close_log(reference);
-
-    ASSERT_EQ(describe(fast), describe(reference));
-    EXPECT_EQ(fast_console, reference_console);
-    for (const char* file : {"resp.lst", "reply.pkt"}) {
-      EXPECT_EQ(read_bytes(dir_ / "fast" / file), read_bytes(dir_ / "reference" / file)) << file;
+    model.tables.hmrequest.clear();
+    for (int i = static_cast<int>(random() % 6) + 1; i > 0; --i) {
+      model.tables.hmrequest.push_back(requests[random() % requests.size()]);
     }
-    EXPECT_EQ(mask_text(read_bytes(dir_ / "fast" / "varnek.log")),
-              mask_text(read_bytes(dir_ / "reference" / "varnek.log")));
-    EXPECT_EQ(open_file_count(), 0);
+    model.tables.requests.clear();
+    build_distinct_requests(model);
+    expect_same_as_the_full_loop(*this, model, dir_);
   }
 }
 

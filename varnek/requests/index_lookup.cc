@@ -163,7 +163,11 @@ bool forms_match(const Form83& pattern, const Form83& name) {
 }
 
 bool is_wildcard_name(std::string_view request) {
-  return request.find_first_of("?*") != std::string_view::npos;
+  // A plain loop: find_first_of builds a table for its set on every call.
+  for (char c : request) {
+    if (c == '?' || c == '*') return true;
+  }
+  return false;
 }
 
 bool matches_name(std::string_view request, std::string_view name) {

@@ -2,6 +2,7 @@
 #include "varnek/requests/index_scan.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "common/text.h"
@@ -15,7 +16,6 @@ constexpr int64_t kSecondsPerMinute = 60;
 constexpr int32_t kBitsPerCharacter = 10;
 constexpr char kPasswordMark[] = " !";
 constexpr std::size_t kPasswordMarkLength = 2;
-constexpr int kUnknownFirst = -1;
 // The scan's tables are as long as the request table they describe.
 constexpr char kScanTag[] = "xrequest";
 
@@ -54,16 +54,13 @@ struct IndexScan::ScanRecord {
   const char* bytes = nullptr;
   NameKey key;
   std::string_view name;
+  // A "\" or ":" starts the 8.3 form later in the name, so that its lead
+  // is not known from the first bytes.
+  bool separated = false;
+  FormLead lead;
   bool form_made = false;
   bool has_form = false;
   Form83 form;
-
-  // The first character of the name's 8.3 form, without making the form;
-  // unknown when a "\" or ":" starts the form later in the name.
-  int first_form_char() const {
-    if (name_key_has_separator(key)) return kUnknownFirst;
-    return form_first_char(key, name.data());
-  }
 };
 
 PassLimits make_pass_limits(const Run& run) {
@@ -116,8 +113,10 @@ IndexScan::IndexScan(Run& run, const PassLimits& limits)
   std::size_t count = run.tables.requests.size();
   size_list(run, states_, count);
   size_list(run, pending_, count);
-  size_list(run, wildcards_, count);
-  if (!plain_.reset(count)) memory_error(run, kScanTag);
+  if (!wildcards_.reset(count) || !plain_.reset(count) ||
+      !separators_.reset(kMainReadBlock / kMainRecordSize)) {
+    memory_error(run, kScanTag);
+  }
   for (std::size_t k = 0; k < count; ++k) {
     // A request without a blank is never cut: it is settled before its
     // first try.
@@ -157,7 +156,7 @@ void IndexScan::rebuild() {
     } else if (state.wildcard) {
       // A pattern without an 8.3 form matches nothing.
       if (state.has_form) {
-        wildcards_.push_back(index);
+        wildcards_.add(state.form, index);
         gate_.add_pattern(state.form);
       }
     } else if (state.has_key) {
@@ -166,16 +165,16 @@ void IndexScan::rebuild() {
       gate_.add_plain(state.key);
     }
   }
+  wildcards_.finish();
   changed_ = false;
 }
 
-// False only when the wildcard request cannot match the record: the first
-// character of its pattern is no "?" and differs from the name's.
-bool IndexScan::may_match(std::size_t k, ScanRecord& record) const {
-  char pattern_first = states_[k].form.chars[0];
-  if (pattern_first == '?') return true;
-  int first = record.first_form_char();
-  return first == kUnknownFirst || first == static_cast<unsigned char>(pattern_first);
+// False only when the wildcard request cannot match the record: the
+// first two characters of the forms differ where the pattern has no "?".
+bool IndexScan::may_match(const PatternEntry& pattern, const ScanRecord& record) const {
+  if (record.separated) return true;
+  return lead_may_match(pattern, record.lead) &&
+         name_part_may_match(states_[pattern.request].form, record.bytes + kMainNameAt);
 }
 
 bool IndexScan::matches(std::size_t k, ScanRecord& record) {
@@ -242,22 +241,39 @@ IndexScan::TryResult IndexScan::send(ScanRecord& record, std::size_t k) {
 
 // Tries the requests that can change anything for this record, in request
 // order, until one ends the record: the pending ones, the wildcards whose
-// pattern may match, and the plain ones of the record's name.
-void IndexScan::visit(ScanRecord& record) {
+// pattern may match (by the lead of the name's 8.3 form, when it is known
+// from the first bytes), and the plain ones of the record's name.
+void IndexScan::visit(const char* bytes, bool separated) {
+  ScanRecord record;
+  record.bytes = bytes;
+  record.key = field_name_key(bytes + kMainNameAt);
+  record.name = std::string_view(bytes + kMainNameAt, record.key.length);
+  record.separated = separated;
+  std::span<const PatternEntry> own = wildcards_.all();
+  std::span<const PatternEntry> open;
+  if (!record.separated) {
+    record.lead = form_lead(record.key);
+    own = wildcards_.bucket(record.lead.first);
+    open = wildcards_.open();
+  }
   std::size_t p = 0;
-  std::size_t w = 0;
+  std::size_t a = 0;
+  std::size_t b = 0;
   uint32_t plain = plain_.first(record.key);
-  const std::size_t wildcard_end = wildcards_.size();
   for (;;) {
     uint32_t pending = p < pending_.size() ? pending_[p] : kNoRequest;
-    while (w < wildcard_end && !may_match(wildcards_[w], record)) ++w;
-    uint32_t wildcard = w < wildcard_end ? wildcards_[w] : kNoRequest;
-    uint32_t k = std::min({pending, wildcard, plain});
+    while (a < own.size() && !may_match(own[a], record)) ++a;
+    uint32_t in_own = a < own.size() ? own[a].request : kNoRequest;
+    while (b < open.size() && !may_match(open[b], record)) ++b;
+    uint32_t in_open = b < open.size() ? open[b].request : kNoRequest;
+    uint32_t k = std::min({pending, in_own, in_open, plain});
     if (k == kNoRequest) return;
     if (k == pending) {
       ++p;
-    } else if (k == wildcard) {
-      ++w;
+    } else if (k == in_own) {
+      ++a;
+    } else if (k == in_open) {
+      ++b;
     } else {
       plain = plain_.next(plain);
     }
@@ -267,21 +283,65 @@ void IndexScan::visit(ScanRecord& record) {
   }
 }
 
+// The first record of the block from position from on that the gate lets
+// through, or the number of records. With patterns, the names that hold
+// "\" or ":" are let through too; they are marked once per block.
+std::size_t IndexScan::skip_records(std::string_view block, std::size_t from, bool& marked) {
+  const char* fields = block.data() + kMainNameAt;
+  const std::size_t count = block.size() / kMainRecordSize;
+  if (!gate_.has_patterns()) {
+    while (from < count && !gate_.pair_may_meet(fields + from * kMainRecordSize)) ++from;
+    return from;
+  }
+  if (!marked) {
+    separators_.mark(block);
+    marked = true;
+  }
+  // The marks are rare: a run of records that shares a word of marks
+  // without any is tested by its first two bytes alone.
+  constexpr std::size_t kRun = SeparatorMarks::kBitsPerWord;
+  while (from < count) {
+    std::size_t run_end = std::min(count, (from / kRun + 1) * kRun);
+    if (separators_.any_near(from)) {
+      while (from < run_end && !gate_.pair_may_meet(fields + from * kMainRecordSize) &&
+             !separators_.marked(from)) {
+        ++from;
+      }
+    } else {
+      while (from < run_end && !gate_.pair_may_meet(fields + from * kMainRecordSize)) ++from;
+    }
+    if (from < run_end) return from;
+  }
+  return from;
+}
+
+void IndexScan::scan_block(std::string_view block) {
+  const std::size_t count = block.size() / kMainRecordSize;
+  bool marked = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (finished()) return;
+    // Most records meet no request at all.
+    if (pending_.empty()) {
+      i = skip_records(block, i, marked);
+      if (i == count) return;
+    }
+    // Whether the name holds "\" or ":" matters only to the wildcard
+    // requests, and it is found for the whole block at once.
+    if (!wildcards_.empty() && !marked) {
+      separators_.mark(block);
+      marked = true;
+    }
+    visit(block.data() + i * kMainRecordSize, marked && separators_.marked(i));
+    if (changed_) rebuild();
+  }
+}
+
 void IndexScan::scan(MainIndexReader& reader) {
   // Once every request is quiet and none can match, the rest is not read.
-  while (!pending_.empty() || !gate_.empty()) {
-    const char* bytes = reader.next_raw();
-    if (bytes == nullptr) return;
-    const char* field = bytes + kMainNameAt;
-    NameKey key = field_name_key(field);
-    // Most records meet no request at all.
-    if (pending_.empty() && !gate_.may_meet(key)) continue;
-    ScanRecord record;
-    record.bytes = bytes;
-    record.key = key;
-    record.name = std::string_view(field, key.length);
-    visit(record);
-    if (changed_) rebuild();
+  while (!finished()) {
+    std::string_view block = reader.next_block();
+    if (block.empty()) return;
+    scan_block(block);
   }
 }
 

@@ -39,10 +39,13 @@ bool cd_pass_needed(const Run& run);
 
 // Tries each record of a main index against the distinct requests, with
 // the outcomes, sends and lines exactly as a loop over every request would
-// give them. It visits only the requests a record can change: those whose
-// cuts or NOREQUEST outcome are still to be applied, the wildcard requests,
-// and the plain requests of the record's name (found by hash). The state
-// carries over from the hard-disk pass to the CD pass.
+// give them. It reads the index a block at a time and passes over the
+// records whose first two bytes meet no request. For the others it visits
+// only the requests a record can change: those whose cuts or NOREQUEST
+// outcome are still to be applied, the wildcard requests whose pattern
+// begins like the name's 8.3 form (all of them for a name with "\" or
+// ":"), and the plain requests of the record's name (found by hash). The
+// state carries over from the hard-disk pass to the CD pass.
 class IndexScan {
  public:
   IndexScan(Run& run, const PassLimits& limits);
@@ -67,21 +70,25 @@ class IndexScan {
 
   void describe(std::size_t k);
   bool is_quiet(std::size_t k) const;
+  bool finished() const { return pending_.empty() && gate_.empty(); }
   void rebuild();
-  bool may_match(std::size_t k, ScanRecord& record) const;
+  bool may_match(const PatternEntry& pattern, const ScanRecord& record) const;
   bool matches(std::size_t k, ScanRecord& record);
   TryResult try_request(ScanRecord& record, std::size_t k);
   TryResult send(ScanRecord& record, std::size_t k);
-  void visit(ScanRecord& record);
+  void scan_block(std::string_view block);
+  std::size_t skip_records(std::string_view block, std::size_t from, bool& marked);
+  void visit(const char* bytes, bool separated);
 
   Run& run_;
   PassLimits limits_;
   std::vector<RequestState> states_;
   // A request is quiet when its try changes nothing unless it matches.
   std::vector<uint32_t> pending_;    // not quiet: tried on every record
-  std::vector<uint32_t> wildcards_;  // quiet wildcard requests with a form
+  PatternBuckets wildcards_;         // quiet wildcard requests with a form
   PlainNameTable plain_;             // quiet plain requests by name
   RecordGate gate_;                  // whether a record may meet any of them
+  SeparatorMarks separators_;        // names of the block with "\" or ":"
   bool changed_ = false;             // a pending request became quiet
 };
 

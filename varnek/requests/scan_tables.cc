@@ -2,7 +2,9 @@
 #include "varnek/requests/scan_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -14,10 +16,12 @@ constexpr int kHashBits = 64;
 // requested mostly meets an empty slot.
 constexpr std::size_t kMinSlots = 64;
 constexpr std::size_t kSlotsPerName = 8;
+constexpr std::size_t kNamePartLength = 8;  // of an 8.3 form, before its dot
 
 // The character of an 8.3 form that a byte at the start of a name gives:
 // blanks for the empty name and a leading dot, "?" for "*", ASCII upper
-// case for letters.
+// case for letters. For any other byte before the first dot or "*" of a
+// name, it is the upper case that the form holds.
 constexpr std::array<unsigned char, kByteValues> make_lead_forms() {
   std::array<unsigned char, kByteValues> forms{};
   for (std::size_t byte = 0; byte < kByteValues; ++byte) {
@@ -83,7 +87,6 @@ RecordGate::RecordGate() : bits_(kPairs / kBitsPerWord, 0) {}
 
 void RecordGate::clear() {
   std::fill(bits_.begin(), bits_.end(), 0);
-  open_ = false;
   patterns_ = false;
   empty_ = true;
 }
@@ -93,21 +96,31 @@ void RecordGate::set(std::size_t first, std::size_t second) {
   bits_[pair / kBitsPerWord] |= uint64_t{1} << (pair % kBitsPerWord);
 }
 
-void RecordGate::add_plain(const NameKey& key) {
+// Names shorter than two bytes are tested by every record that short: all
+// pairs with a NUL, whatever follows it.
+void RecordGate::open_short_names() {
+  if (!empty_) return;
   empty_ = false;
-  // Shorter names are tested by every record that short.
+  for (std::size_t other = 0; other < kByteValues; ++other) {
+    set(0, other);
+    set(other, 0);
+  }
+}
+
+void RecordGate::add_plain(const NameKey& key) {
+  open_short_names();
   if (key.length >= 2) set(key.low & 0xFF, (key.low >> 8) & 0xFF);
 }
 
 // Sets every pair of first bytes (no NUL among them) whose 8.3 form begins
 // with characters the pattern takes.
 void RecordGate::add_pattern(const Form83& pattern) {
-  empty_ = false;
+  open_short_names();
   patterns_ = true;
   unsigned char want_first = static_cast<unsigned char>(pattern.chars[0]);
   unsigned char want_second = static_cast<unsigned char>(pattern.chars[1]);
   if (want_first == '?') {
-    open_ = true;
+    std::fill(bits_.begin(), bits_.end(), ~uint64_t{0});
     return;
   }
   for (std::size_t first = 1; first < kByteValues; ++first) {
@@ -121,6 +134,103 @@ void RecordGate::add_pattern(const Form83& pattern) {
   }
 }
 
-int form_first_char(const NameKey& key, const char* field) {
-  return key.length == 0 ? ' ' : kLeadForms[static_cast<unsigned char>(field[0])];
+bool SeparatorMarks::reset(std::size_t records) {
+  try {
+    bits_.assign((records + kBitsPerWord - 1) / kBitsPerWord, 0);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void SeparatorMarks::mark(std::string_view block) {
+  std::size_t words = (block.size() / kMainRecordSize + kBitsPerWord - 1) / kBitsPerWord;
+  std::fill(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(words), 0);
+  mark_byte(block, '\\');
+  mark_byte(block, ':');
+}
+
+// Both bytes are rare in names, but the numbers after the name field hold
+// them now and then; only those inside a name count.
+void SeparatorMarks::mark_byte(std::string_view block, char byte) {
+  const char* begin = block.data();
+  const char* end = begin + block.size();
+  for (const char* at = begin; at < end;) {
+    const void* found = std::memchr(at, byte, static_cast<std::size_t>(end - at));
+    if (found == nullptr) return;
+    const char* hit = static_cast<const char*>(found);
+    std::size_t offset = static_cast<std::size_t>(hit - begin);
+    std::size_t record = offset / kMainRecordSize;
+    std::size_t in_field = offset % kMainRecordSize - kMainNameAt;
+    const char* field = begin + record * kMainRecordSize + kMainNameAt;
+    if (in_field < kMainNameField && std::memchr(field, '\0', in_field) == nullptr) {
+      bits_[record / kBitsPerWord] |= uint64_t{1} << (record % kBitsPerWord);
+    }
+    at = hit + 1;
+  }
+}
+
+bool PatternBuckets::reset(std::size_t requests) {
+  try {
+    all_.reserve(requests);
+    open_.reserve(requests);
+    sorted_.reserve(requests);
+    starts_.assign(kByteValues + 1, 0);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void PatternBuckets::clear() {
+  all_.clear();
+  open_.clear();
+  sorted_.clear();
+  std::fill(starts_.begin(), starts_.end(), 0);
+}
+
+void PatternBuckets::add(const Form83& pattern, uint32_t request) {
+  PatternEntry entry;
+  entry.request = request;
+  entry.first = static_cast<unsigned char>(pattern.chars[0]);
+  entry.second = static_cast<unsigned char>(pattern.chars[1]);
+  all_.push_back(entry);
+  if (entry.first == '?') open_.push_back(entry);
+}
+
+// A counting sort by first character, stable, so each bucket keeps
+// request order.
+void PatternBuckets::finish() {
+  std::fill(starts_.begin(), starts_.end(), 0);
+  for (const PatternEntry& entry : all_) {
+    if (entry.first != '?') ++starts_[entry.first + 1];
+  }
+  for (std::size_t c = 0; c < kByteValues; ++c) starts_[c + 1] += starts_[c];
+  sorted_.resize(starts_[kByteValues]);
+  std::array<uint32_t, kByteValues> next{};
+  std::copy(starts_.begin(), starts_.end() - 1, next.begin());
+  for (const PatternEntry& entry : all_) {
+    if (entry.first != '?') sorted_[next[entry.first]++] = entry;
+  }
+}
+
+bool name_part_may_match(const Form83& pattern, const char* field) {
+  for (std::size_t i = 0; i < kNamePartLength; ++i) {
+    unsigned char c = static_cast<unsigned char>(field[i]);
+    if (c == '.' || c == '*' || c == '\0') return true;
+    char want = pattern.chars[i];
+    if (want != '?' && static_cast<char>(kLeadForms[c]) != want) return false;
+  }
+  return true;
+}
+
+FormLead form_lead(const NameKey& key) {
+  unsigned char byte0 = static_cast<unsigned char>(key.low & 0xFF);
+  unsigned char byte1 = static_cast<unsigned char>((key.low >> 8) & 0xFF);
+  // A leading "*" or dot fills the rest of the name part alike; the bytes
+  // after a name's end are zero and give blanks.
+  FormLead lead;
+  lead.first = kLeadForms[byte0];
+  lead.second = byte0 == '*' || byte0 == '.' ? kLeadForms[byte0] : kLeadForms[byte1];
+  return lead;
 }

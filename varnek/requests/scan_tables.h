@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "varnek/requests/index_lookup.h"
@@ -39,8 +41,10 @@ class PlainNameTable {
 
 // A quick and exact first test of a record's name: false only when no
 // added plain name and no added wildcard pattern can match it. It looks at
-// the first two bytes of the name, so that most records are passed over
-// without a hash or an 8.3 form.
+// the first two bytes of the raw name field, so that most records are
+// passed over without a hash or an 8.3 form; a name that holds "\" or ":"
+// must also be let through while patterns are added (its 8.3 form begins
+// after them), which the caller checks with SeparatorMarks.
 class RecordGate {
  public:
   RecordGate();
@@ -48,27 +52,108 @@ class RecordGate {
   void add_plain(const NameKey& key);
   void add_pattern(const Form83& pattern);
   bool empty() const { return empty_; }
-  bool may_meet(const NameKey& key) const {
-    if (empty_) return false;
-    if (open_ || key.length < 2) return true;
-    std::size_t pair = static_cast<std::size_t>(key.low & kPairMask);
-    if ((bits_[pair / kBitsPerWord] >> (pair % kBitsPerWord)) & 1) return true;
-    // The 8.3 form of a name with "\" or ":" begins after it.
-    return patterns_ && name_key_has_separator(key);
+  bool has_patterns() const { return patterns_; }
+  // Whether the first two bytes of a name field may meet an added name or
+  // pattern; once anything is added, names shorter than two bytes may.
+  bool pair_may_meet(const char* field) const {
+    std::size_t pair = static_cast<unsigned char>(field[0]) +
+                       static_cast<std::size_t>(static_cast<unsigned char>(field[1])) * kByteValues;
+    return (bits_[pair / kBitsPerWord] >> (pair % kBitsPerWord)) & 1;
   }
 
  private:
+  static constexpr std::size_t kByteValues = 256;
   static constexpr std::size_t kBitsPerWord = 64;
-  static constexpr std::size_t kPairs = 256 * 256;
-  static constexpr uint64_t kPairMask = kPairs - 1;  // the first two bytes
+  static constexpr std::size_t kPairs = kByteValues * kByteValues;
 
   void set(std::size_t first, std::size_t second);
+  void open_short_names();
 
   std::vector<uint64_t> bits_;
-  bool open_ = false;      // a pattern begins with "?"
   bool patterns_ = false;  // a pattern was added
   bool empty_ = true;
 };
 
-// The first character of the 8.3 form of a name without "\" or ":".
-int form_first_char(const NameKey& key, const char* field);
+// The records of a block of whole main records whose name (the name field
+// before its NUL) holds "\" or ":", found by searching the block for
+// those two bytes.
+class SeparatorMarks {
+ public:
+  // Sizes the marks for blocks of up to records records; false when memory
+  // runs out.
+  bool reset(std::size_t records);
+  // Marks the records of the block, which holds at most the records given
+  // to reset.
+  void mark(std::string_view block);
+  bool marked(std::size_t record) const {
+    return (bits_[record / kBitsPerWord] >> (record % kBitsPerWord)) & 1;
+  }
+  // Whether any of the records that share a word of marks with the record
+  // is marked.
+  bool any_near(std::size_t record) const { return bits_[record / kBitsPerWord] != 0; }
+  static constexpr std::size_t kBitsPerWord = 64;
+
+ private:
+  void mark_byte(std::string_view block, char byte);
+
+  std::vector<uint64_t> bits_;
+};
+
+// A wildcard request with the first two characters of its pattern's 8.3
+// form, so that a scan rules most names out without the pattern.
+struct PatternEntry {
+  uint32_t request = 0;
+  unsigned char first = 0;
+  unsigned char second = 0;
+};
+
+// The quiet wildcard requests with a pattern, in request order: all of
+// them, and split by the first character of the pattern's 8.3 form, those
+// beginning with "?" in a list of their own that every name meets.
+class PatternBuckets {
+ public:
+  // Sizes the lists for up to requests patterns; false when memory runs out.
+  bool reset(std::size_t requests);
+  void clear();
+  // Adds a request; requests are added in increasing order.
+  void add(const Form83& pattern, uint32_t request);
+  // Sorts the requests added since clear into their lists.
+  void finish();
+  bool empty() const { return all_.empty(); }
+  std::span<const PatternEntry> all() const { return {all_.data(), all_.size()}; }
+  std::span<const PatternEntry> open() const { return {open_.data(), open_.size()}; }
+  // The patterns that begin with the character (without the open ones).
+  std::span<const PatternEntry> bucket(unsigned char first) const {
+    return {sorted_.data() + starts_[first], sorted_.data() + starts_[first + 1]};
+  }
+
+ private:
+  static constexpr std::size_t kByteValues = 256;
+
+  std::vector<PatternEntry> all_;
+  std::vector<PatternEntry> open_;
+  std::vector<uint32_t> starts_;  // bucket c is sorted_[starts_[c], starts_[c + 1])
+  std::vector<PatternEntry> sorted_;
+};
+
+// The first two characters of the 8.3 form of a name without "\" or ":",
+// as far as it has a form.
+struct FormLead {
+  unsigned char first = 0;
+  unsigned char second = 0;
+};
+FormLead form_lead(const NameKey& key);
+
+// Whether a name with that lead may match the pattern: false only when a
+// character of the pattern's first two is no "?" and differs.
+inline bool lead_may_match(const PatternEntry& pattern, FormLead lead) {
+  return (pattern.first == '?' || pattern.first == lead.first) &&
+         (pattern.second == '?' || pattern.second == lead.second);
+}
+
+// Whether a name without "\" or ":" (its raw field) may match the pattern
+// by the part before its first ".", "*" or end, at most the 8 characters
+// of the name part: there the name's 8.3 form is the name in upper case,
+// so a character that differs from a pattern character other than "?"
+// rules the match out.
+bool name_part_may_match(const Form83& pattern, const char* field);
