@@ -30,7 +30,7 @@ bool TextReader::open(std::string_view path_text) {
 
 void TextReader::close() {
   file_.close();
-  buffer_.clear();
+  filled_ = 0;
   at_ = 0;
   ended_ = false;
 }
@@ -41,13 +41,13 @@ bool TextReader::read_piece(std::string& piece, std::size_t max_chars) {
   while (piece.size() < max_chars && !ended_) {
     // Ordinary bytes are copied in one run; the loop below sees only the
     // bytes that text mode translates, and the block ends.
-    if (at_ < buffer_.size()) {
+    if (at_ < filled_) {
       std::size_t room = max_chars - piece.size();
-      std::size_t end = std::min(buffer_.size(), at_ + room);
-      const char* bytes = buffer_.data();
+      std::size_t end = std::min(filled_, at_ + room);
+      const char* bytes = buffer_.get();
       std::size_t stop = static_cast<std::size_t>(first_translated(bytes + at_, bytes + end) - bytes);
       if (stop > at_) {
-        piece.append(buffer_, at_, stop - at_);
+        piece.append(bytes + at_, stop - at_);
         at_ = stop;
         got_any = true;
         if (piece.size() == max_chars) break;
@@ -66,16 +66,17 @@ bool TextReader::read_piece(std::string& piece, std::size_t max_chars) {
 }
 
 bool TextReader::fill() {
-  buffer_.resize(kTextBlock);
-  long got = file_.read(buffer_.data(), buffer_.size());
-  buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  // Not cleared: only the bytes read count.
+  if (!buffer_) buffer_.reset(new char[kTextBlock]);
+  long got = file_.read(buffer_.get(), kTextBlock);
+  filled_ = got > 0 ? static_cast<std::size_t>(got) : 0;
   at_ = 0;
   return got > 0;  // a read error ends the text like the end of the file
 }
 
 int TextReader::next_byte() {
   if (ended_) return -1;
-  if (at_ == buffer_.size() && !fill()) {
+  if (at_ == filled_ && !fill()) {
     ended_ = true;
     return -1;
   }
@@ -86,7 +87,7 @@ int TextReader::next_byte() {
   }
   if (c == '\r') {
     // The LF that makes this a line end may be the first byte of the next block.
-    if (at_ == buffer_.size() && !fill()) {
+    if (at_ == filled_ && !fill()) {
       ended_ = true;
       return '\r';
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,8 @@ class TextReader {
   int next_byte();  // -1 at the end
 
   HostFile file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // one block, allocated at the first read
+  std::size_t filled_ = 0;          // bytes of the block that hold data
   std::size_t at_ = 0;
   bool ended_ = false;
 };
