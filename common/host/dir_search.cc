@@ -90,8 +90,9 @@ bool found_before(const FoundFile& a, const FoundFile& b) {
 std::vector<FoundFile> find_files(std::string_view pattern_text) {
   std::size_t start = last_component_start(pattern_text);
   std::string_view pattern = pattern_text.substr(start);
-  std::string dir = host_path(pattern_text.substr(0, start));
-  if (dir.empty()) dir = ".";
+  std::string resolved = host_path(pattern_text.substr(0, start));
+  // No directory part: the working directory.
+  const std::string dir = resolved.empty() ? std::string(".") : resolved;
   std::vector<FoundFile> found;
   DIR* handle = ::opendir(dir.c_str());
   if (handle == nullptr) return found;
