@@ -290,8 +290,7 @@ std::size_t IndexScan::skip_records(std::string_view block, std::size_t from, bo
   const char* fields = block.data() + kMainNameAt;
   const std::size_t count = block.size() / kMainRecordSize;
   if (!gate_.has_patterns()) {
-    while (from < count && !gate_.pair_may_meet(fields + from * kMainRecordSize)) ++from;
-    return from;
+    return gate_.first_meeting(fields, kMainRecordSize, from, count);
   }
   if (!marked) {
     separators_.mark(block);
@@ -308,7 +307,7 @@ std::size_t IndexScan::skip_records(std::string_view block, std::size_t from, bo
         ++from;
       }
     } else {
-      while (from < run_end && !gate_.pair_may_meet(fields + from * kMainRecordSize)) ++from;
+      from = gate_.first_meeting(fields, kMainRecordSize, from, run_end);
     }
     if (from < run_end) return from;
   }

@@ -60,6 +60,20 @@ class RecordGate {
                        static_cast<std::size_t>(static_cast<unsigned char>(field[1])) * kByteValues;
     return (bits_[pair / kBitsPerWord] >> (pair % kBitsPerWord)) & 1;
   }
+  // The first record from..end (fields stride bytes apart) whose name may
+  // meet, or end. Four records are tested at a time: nearly all fail.
+  std::size_t first_meeting(const char* fields, std::size_t stride,
+                            std::size_t from, std::size_t end) const {
+    while (from + 4 <= end) {
+      const char* at = fields + from * stride;
+      bool any = pair_may_meet(at) | pair_may_meet(at + stride) |
+                 pair_may_meet(at + 2 * stride) | pair_may_meet(at + 3 * stride);
+      if (any) break;
+      from += 4;
+    }
+    while (from < end && !pair_may_meet(fields + from * stride)) ++from;
+    return from;
+  }
 
  private:
   static constexpr std::size_t kByteValues = 256;
