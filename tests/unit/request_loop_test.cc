@@ -123,6 +123,54 @@ TEST(RequestLoopTest, LimitsInOrderOnTheCountersBeforeTheFile) {
             (std::vector<int64_t>{4, 7, 120, 0}));
 }
 
+// The gate's pass over a block with patterns finds the same records as
+// testing each record by its first two bytes and its name on its own.
+TEST(RequestLoopTest, GatePassFindsMeetingAndSeparatedRecords) {
+  std::mt19937 random(7);
+  const std::string bytes = std::string("AFBZ.\\:*", 8) + std::string(1, '\0');
+  auto pick = [&](const std::string& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  RecordGate gate;
+  Form83 form;
+  ASSERT_TRUE(make_form_83("F*", form));
+  gate.add_pattern(form);
+  NameKey key;
+  ASSERT_TRUE(text_name_key("AB.ZIP", key));
+  gate.add_plain(key);
+  for (int round = 0; round < 50; ++round) {
+    std::size_t records = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+    std::string block;
+    for (std::size_t r = 0; r < records; ++r) {
+      std::string record;
+      for (std::size_t i = 0; i < kMainRecordSize; ++i) {
+        // Rare separators and NULs; the rest is leftovers and numbers.
+        bool rare = std::uniform_int_distribution<int>(0, 9)(random) == 0;
+        record += rare ? pick(bytes) : pick("ABCDEFGHIJ");
+      }
+      block += record;
+    }
+    for (std::size_t from = 0; from <= records; ++from) {
+      std::size_t want = from;
+      bool want_separated = false;
+      for (; want < records; ++want) {
+        std::string_view name(block.data() + want * kMainRecordSize, kMainNameField);
+        name = name.substr(0, std::min(name.find('\0'), name.size()));
+        want_separated = name.find_first_of("\\:") != std::string_view::npos;
+        if (gate.pair_may_meet(block.data() + want * kMainRecordSize) || want_separated) break;
+      }
+      if (want == records) want_separated = false;
+      bool separated = true;
+      EXPECT_EQ(gate.first_meeting_or_separated(block.data(), from, records, separated), want)
+          << round << " " << from;
+      EXPECT_EQ(separated, want_separated) << round << " " << from;
+      if (want < records) {
+        EXPECT_EQ(name_separated(block.data() + want * kMainRecordSize), want_separated);
+      }
+    }
+  }
+}
+
 TEST(RequestLoopTest, CdPassNeededWhenSomethingIsLeft) {
   struct Case {
     const char* what;

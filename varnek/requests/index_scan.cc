@@ -113,8 +113,7 @@ IndexScan::IndexScan(Run& run, const PassLimits& limits)
   std::size_t count = run.tables.requests.size();
   size_list(run, states_, count);
   size_list(run, pending_, count);
-  if (!wildcards_.reset(count) || !plain_.reset(count) ||
-      !separators_.reset(kMainReadBlock / kMainRecordSize)) {
+  if (!wildcards_.reset(count) || !plain_.reset(count)) {
     memory_error(run, kScanTag);
   }
   for (std::size_t k = 0; k < count; ++k) {
@@ -285,52 +284,36 @@ void IndexScan::visit(const char* bytes, bool separated) {
 
 // The first record of the block from position from on that the gate lets
 // through, or the number of records. With patterns, the names that hold
-// "\" or ":" are let through too; they are marked once per block.
-std::size_t IndexScan::skip_records(std::string_view block, std::size_t from, bool& marked) {
+// "\" or ":" are let through too, found in the same pass; separated tells
+// whether the record's name is one of them.
+std::size_t IndexScan::skip_records(std::string_view block, std::size_t from,
+                                    bool& separated) const {
   const char* fields = block.data() + kMainNameAt;
   const std::size_t count = block.size() / kMainRecordSize;
   if (!gate_.has_patterns()) {
+    separated = false;
     return gate_.first_meeting(fields, kMainRecordSize, from, count);
   }
-  if (!marked) {
-    separators_.mark(block);
-    marked = true;
-  }
-  // The marks are rare: a run of records that shares a word of marks
-  // without any is tested by its first two bytes alone.
-  constexpr std::size_t kRun = SeparatorMarks::kBitsPerWord;
-  while (from < count) {
-    std::size_t run_end = std::min(count, (from / kRun + 1) * kRun);
-    if (separators_.any_near(from)) {
-      while (from < run_end && !gate_.pair_may_meet(fields + from * kMainRecordSize) &&
-             !separators_.marked(from)) {
-        ++from;
-      }
-    } else {
-      from = gate_.first_meeting(fields, kMainRecordSize, from, run_end);
-    }
-    if (from < run_end) return from;
-  }
-  return from;
+  return gate_.first_meeting_or_separated(fields, from, count, separated);
 }
 
 void IndexScan::scan_block(std::string_view block) {
   const std::size_t count = block.size() / kMainRecordSize;
-  bool marked = false;
   for (std::size_t i = 0; i < count; ++i) {
     if (finished()) return;
-    // Most records meet no request at all.
-    if (pending_.empty()) {
-      i = skip_records(block, i, marked);
-      if (i == count) return;
-    }
+    const char* bytes = block.data() + i * kMainRecordSize;
     // Whether the name holds "\" or ":" matters only to the wildcard
-    // requests, and it is found for the whole block at once.
-    if (!wildcards_.empty() && !marked) {
-      separators_.mark(block);
-      marked = true;
+    // requests (all of them go into the gate).
+    bool separated = false;
+    if (pending_.empty()) {
+      // Most records meet no request at all.
+      i = skip_records(block, i, separated);
+      if (i == count) return;
+      bytes = block.data() + i * kMainRecordSize;
+    } else if (!wildcards_.empty()) {
+      separated = name_separated(bytes + kMainNameAt);
     }
-    visit(block.data() + i * kMainRecordSize, marked && separators_.marked(i));
+    visit(bytes, separated);
     if (changed_) rebuild();
   }
 }

@@ -77,7 +77,7 @@ class IndexScan {
   TryResult try_request(ScanRecord& record, std::size_t k);
   TryResult send(ScanRecord& record, std::size_t k);
   void scan_block(std::string_view block);
-  std::size_t skip_records(std::string_view block, std::size_t from, bool& marked);
+  std::size_t skip_records(std::string_view block, std::size_t from, bool& separated) const;
   void visit(const char* bytes, bool separated);
 
   Run& run_;
@@ -88,7 +88,6 @@ class IndexScan {
   PatternBuckets wildcards_;         // quiet wildcard requests with a form
   PlainNameTable plain_;             // quiet plain requests by name
   RecordGate gate_;                  // whether a record may meet any of them
-  SeparatorMarks separators_;        // names of the block with "\" or ":"
   bool changed_ = false;             // a pending request became quiet
 };
 

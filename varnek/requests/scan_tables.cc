@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/text.h"
 
 namespace {
@@ -83,17 +87,17 @@ uint32_t PlainNameTable::first(const NameKey& key) const {
   return kNoRequest;
 }
 
-RecordGate::RecordGate() : bits_(kPairs / kBitsPerWord, 0) {}
+RecordGate::RecordGate() : meets_(kPairs, 0) {}
 
 void RecordGate::clear() {
-  std::fill(bits_.begin(), bits_.end(), 0);
+  std::fill(meets_.begin(), meets_.end(), 0);
   patterns_ = false;
   empty_ = true;
 }
 
 void RecordGate::set(std::size_t first, std::size_t second) {
-  std::size_t pair = first + second * kByteValues;  // byte 0 in the low bits
-  bits_[pair / kBitsPerWord] |= uint64_t{1} << (pair % kBitsPerWord);
+  const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
+  meets_[pair_of(bytes)] = 1;
 }
 
 // Names shorter than two bytes are tested by every record that short: all
@@ -120,7 +124,7 @@ void RecordGate::add_pattern(const Form83& pattern) {
   unsigned char want_first = static_cast<unsigned char>(pattern.chars[0]);
   unsigned char want_second = static_cast<unsigned char>(pattern.chars[1]);
   if (want_first == '?') {
-    std::fill(bits_.begin(), bits_.end(), ~uint64_t{0});
+    std::fill(meets_.begin(), meets_.end(), 1);
     return;
   }
   for (std::size_t first = 1; first < kByteValues; ++first) {
@@ -143,30 +147,115 @@ bool SeparatorMarks::reset(std::size_t records) {
   return true;
 }
 
-void SeparatorMarks::mark(std::string_view block) {
-  std::size_t words = (block.size() / kMainRecordSize + kBitsPerWord - 1) / kBitsPerWord;
-  std::fill(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(words), 0);
-  mark_byte(block, '\\');
-  mark_byte(block, ':');
+namespace {
+
+constexpr std::size_t kMarkGroup = 4;  // records tested at once
+
+#if defined(__SSE2__)
+// Whether any of the group's name fields (NUL and leftovers alike) holds
+// a "\" or ":" byte.
+bool group_may_be_separated(const char* fields) {
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i colon = _mm_set1_epi8(':');
+  __m128i any = _mm_setzero_si128();
+  for (std::size_t j = 0; j < kMarkGroup; ++j) {
+    __m128i field = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(fields + j * kMainRecordSize));
+    any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi8(field, backslash),
+                                         _mm_cmpeq_epi8(field, colon)));
+  }
+  return _mm_movemask_epi8(any) != 0;
+}
+#else
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighs = 0x8080808080808080u;
+
+// Nonzero when a byte of the word is zero.
+constexpr uint64_t zero_bytes(uint64_t word) { return (word - kOnes) & ~word & kHighs; }
+
+bool group_may_be_separated(const char* fields) {
+  uint64_t any = 0;
+  for (std::size_t j = 0; j < kMarkGroup; ++j) {
+    for (std::size_t half = 0; half < kMainNameField; half += sizeof(uint64_t)) {
+      uint64_t word;
+      std::memcpy(&word, fields + j * kMainRecordSize + half, sizeof word);
+      any |= zero_bytes(word ^ (kOnes * '\\')) | zero_bytes(word ^ (kOnes * ':'));
+    }
+  }
+  return any != 0;
+}
+#endif
+
+}  // namespace
+
+#if defined(__SSE2__)
+bool name_separated(const char* field) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
+  unsigned separators = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')))));
+  unsigned nuls = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  // The bytes up to the first NUL, or all of them without one.
+  return (separators & (nuls ^ (nuls - 1))) != 0;
+}
+#else
+bool name_separated(const char* field) {
+  for (std::size_t i = 0; i < kMainNameField; ++i) {
+    char c = field[i];
+    if (c == '\0') return false;
+    if (c == '\\' || c == ':') return true;
+  }
+  return false;
+}
+#endif
+
+// The first record of the group that may meet or, when the group may be
+// separated, whose name is; kMarkGroup when none. Kept out of the loop
+// that calls it, which then holds only the quick tests.
+[[gnu::noinline]] std::size_t RecordGate::first_in_group(const char* at, bool may_be_separated,
+                                                         bool& separated) const {
+  for (std::size_t j = 0; j < kMarkGroup; ++j) {
+    const char* field = at + j * kMainRecordSize;
+    separated = may_be_separated && name_separated(field);
+    if (meets_[pair_of(field)] != 0 || separated) return j;
+  }
+  return kMarkGroup;
 }
 
-// Both bytes are rare in names, but the numbers after the name field hold
-// them now and then; only those inside a name count.
-void SeparatorMarks::mark_byte(std::string_view block, char byte) {
-  const char* begin = block.data();
-  const char* end = begin + block.size();
-  for (const char* at = begin; at < end;) {
-    const void* found = std::memchr(at, byte, static_cast<std::size_t>(end - at));
-    if (found == nullptr) return;
-    const char* hit = static_cast<const char*>(found);
-    std::size_t offset = static_cast<std::size_t>(hit - begin);
-    std::size_t record = offset / kMainRecordSize;
-    std::size_t in_field = offset % kMainRecordSize - kMainNameAt;
-    const char* field = begin + record * kMainRecordSize + kMainNameAt;
-    if (in_field < kMainNameField && std::memchr(field, '\0', in_field) == nullptr) {
+// Both tests of a group at once; only a group that either lets through is
+// gone over record by record.
+std::size_t RecordGate::first_meeting_or_separated(const char* fields, std::size_t from,
+                                                   std::size_t end, bool& separated) const {
+  const unsigned char* meets = meets_.data();
+  for (; from + kMarkGroup <= end; from += kMarkGroup) {
+    const char* at = fields + from * kMainRecordSize;
+    unsigned any = meets[pair_of(at)] | meets[pair_of(at + kMainRecordSize)] |
+                   meets[pair_of(at + 2 * kMainRecordSize)] |
+                   meets[pair_of(at + 3 * kMainRecordSize)];
+    bool may_be_separated = group_may_be_separated(at);
+    if (any == 0 && !may_be_separated) continue;
+    std::size_t j = first_in_group(at, may_be_separated, separated);
+    if (j < kMarkGroup) return from + j;
+  }
+  for (; from < end; ++from) {
+    const char* field = fields + from * kMainRecordSize;
+    separated = name_separated(field);
+    if (meets[pair_of(field)] != 0 || separated) return from;
+  }
+  separated = false;
+  return end;
+}
+
+void SeparatorMarks::mark(std::string_view block) {
+  const char* fields = block.data() + kMainNameAt;
+  const std::size_t count = block.size() / kMainRecordSize;
+  std::size_t words = (count + kBitsPerWord - 1) / kBitsPerWord;
+  std::fill(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(words), 0);
+  for (std::size_t record = 0; record < count; ++record) {
+    if (name_separated(fields + record * kMainRecordSize)) {
       bits_[record / kBitsPerWord] |= uint64_t{1} << (record % kBitsPerWord);
     }
-    at = hit + 1;
   }
 }
 

@@ -1,8 +1,10 @@
 // The tables by which an index scan finds the requests a record may meet.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -44,7 +46,7 @@ class PlainNameTable {
 // the first two bytes of the raw name field, so that most records are
 // passed over without a hash or an 8.3 form; a name that holds "\" or ":"
 // must also be let through while patterns are added (its 8.3 form begins
-// after them), which the caller checks with SeparatorMarks.
+// after them), which first_meeting_or_separated does in the same pass.
 class RecordGate {
  public:
   RecordGate();
@@ -55,42 +57,59 @@ class RecordGate {
   bool has_patterns() const { return patterns_; }
   // Whether the first two bytes of a name field may meet an added name or
   // pattern; once anything is added, names shorter than two bytes may.
-  bool pair_may_meet(const char* field) const {
-    std::size_t pair = static_cast<unsigned char>(field[0]) +
-                       static_cast<std::size_t>(static_cast<unsigned char>(field[1])) * kByteValues;
-    return (bits_[pair / kBitsPerWord] >> (pair % kBitsPerWord)) & 1;
-  }
+  bool pair_may_meet(const char* field) const { return meets_[pair_of(field)] != 0; }
   // The first record from..end (fields stride bytes apart) whose name may
   // meet, or end. Four records are tested at a time: nearly all fail.
   std::size_t first_meeting(const char* fields, std::size_t stride,
                             std::size_t from, std::size_t end) const {
+    const unsigned char* meets = meets_.data();
     while (from + 4 <= end) {
       const char* at = fields + from * stride;
-      bool any = pair_may_meet(at) | pair_may_meet(at + stride) |
-                 pair_may_meet(at + 2 * stride) | pair_may_meet(at + 3 * stride);
-      if (any) break;
+      unsigned any = meets[pair_of(at)] | meets[pair_of(at + stride)] |
+                     meets[pair_of(at + 2 * stride)] | meets[pair_of(at + 3 * stride)];
+      if (any != 0) break;
       from += 4;
     }
-    while (from < end && !pair_may_meet(fields + from * stride)) ++from;
+    while (from < end && meets[pair_of(fields + from * stride)] == 0) ++from;
     return from;
   }
+  // The first record from..end of a block of whole main records (their
+  // name fields at fields) that may meet or whose name holds "\" or ":",
+  // or end: both tests in one pass over the records. Separated tells
+  // whether the name of the record found holds one of them.
+  std::size_t first_meeting_or_separated(const char* fields, std::size_t from,
+                                         std::size_t end, bool& separated) const;
 
  private:
   static constexpr std::size_t kByteValues = 256;
-  static constexpr std::size_t kBitsPerWord = 64;
   static constexpr std::size_t kPairs = kByteValues * kByteValues;
 
+  // The first two bytes of a field as one number, byte 0 in the low bits.
+  static std::size_t pair_of(const char* field) {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint16_t pair;
+      std::memcpy(&pair, field, sizeof pair);
+      return pair;
+    } else {
+      return static_cast<unsigned char>(field[0]) +
+             static_cast<std::size_t>(static_cast<unsigned char>(field[1])) * kByteValues;
+    }
+  }
+  std::size_t first_in_group(const char* at, bool may_be_separated, bool& separated) const;
   void set(std::size_t first, std::size_t second);
   void open_short_names();
 
-  std::vector<uint64_t> bits_;
+  std::vector<unsigned char> meets_;  // by pair_of: 1 when it may meet
   bool patterns_ = false;  // a pattern was added
   bool empty_ = true;
 };
 
+// Whether the name of a main record's name field (before its NUL) holds
+// "\" or ":".
+bool name_separated(const char* field);
+
 // The records of a block of whole main records whose name (the name field
-// before its NUL) holds "\" or ":", found by searching the block for
-// those two bytes.
+// before its NUL) holds "\" or ":", marked for a whole block at once.
 class SeparatorMarks {
  public:
   // Sizes the marks for blocks of up to records records; false when memory
@@ -108,8 +127,6 @@ class SeparatorMarks {
   static constexpr std::size_t kBitsPerWord = 64;
 
  private:
-  void mark_byte(std::string_view block, char byte);
-
   std::vector<uint64_t> bits_;
 };
 
