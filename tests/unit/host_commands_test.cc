@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,30 +19,19 @@ namespace {
 
 class HostCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("host_commands_test_" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  std::string at(const std::string& name) const { return (root_ / name).string(); }
+  std::string at(const std::string& name) const { return scratch_.path(name); }
   void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(root_ / name, std::ios::binary) << bytes;
+    scratch_.write(name, bytes);
   }
-  std::string get(const std::string& name) const {
-    std::ifstream in(root_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string get(const std::string& name) const { return scratch_.read(name); }
   // A shell script file (run directly, not through a shell command line).
   void put_script(const std::string& name, const std::string& body) const {
     put(name, "#!/bin/sh\n" + body);
     fs::permissions(root_ / name, fs::perms::owner_all);
   }
 
-  fs::path root_;
+  ScratchDir scratch_;
+  fs::path root_ = scratch_.dir();
 };
 
 TEST_F(HostCommandsTest, PassesArgumentsUnchanged) {

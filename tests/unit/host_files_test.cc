@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,23 +21,11 @@ constexpr std::size_t kBlock = 64 * 1024;  // the reader's block size
 
 class HostFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("host_files_test_" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  std::string at(const std::string& name) const { return (root_ / name).string(); }
+  std::string at(const std::string& name) const { return scratch_.path(name); }
   void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(root_ / name, std::ios::binary) << bytes;
+    scratch_.write(name, bytes);
   }
-  std::string get(const std::string& name) const {
-    std::ifstream in(root_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string get(const std::string& name) const { return scratch_.read(name); }
   // Every piece a reader gives for the bytes, read with max_chars.
   std::vector<std::string> pieces_of(const std::string& bytes, std::size_t max_chars) {
     put("in.txt", bytes);
@@ -47,7 +37,8 @@ class HostFileTest : public ::testing::Test {
     return pieces;
   }
 
-  fs::path root_;
+  ScratchDir scratch_;
+  fs::path root_ = scratch_.dir();
 };
 
 TEST_F(HostFileTest, OpenModes) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,11 +28,7 @@ const std::string kRule63(63, '\xC4');
 // and log lie in it.
 class ReportFilesTest : public ::testing::Test {
  protected:
-  ReportFilesTest() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("varnek_rp_" + std::string(info->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  ReportFilesTest() : dir(scratch.dir()) {
     run.packet.reply_packet_path = path("reply.pkt");
     run.session.responselist = path("resp.lst");
     run.settings.vnfooter = path("footer.txt");
@@ -38,23 +36,17 @@ class ReportFilesTest : public ::testing::Test {
     write("reply.pkt", "HEAD");
     open_log(run, path("varnek.log"));
   }
-  ~ReportFilesTest() override { fs::remove_all(dir); }
-
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string path(const std::string& name) const { return scratch.path(name); }
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    scratch.write(name, bytes);
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
-  }
+  std::string read(const std::string& name) const { return scratch.read(name); }
   std::string log() {
     close_log(run);
     return read("varnek.log");
   }
 
+  ScratchDir scratch;
   fs::path dir;
   ::Run run;
 };
