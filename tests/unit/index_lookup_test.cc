@@ -132,11 +132,12 @@ TEST(IndexLookupTest, ReportRowsBreakLongDescriptions) {
 TEST(IndexLookupTest, QuickTestsNeverRuleOutAMatch) {
   const std::vector<std::string> names = {
       "FOO.ZIP", "FOO", "F", "", ".ZIP", "*.ZIP", "*", "FO*.Z", "A.B.C", "FOOD.ZIP", "LONGNAME12.ZIP",
-      "ABCDEFGHIJKLMNOP", "fo?.zip", "F.", "FO", "FOO BAR", "B*.Z", ".*", "\x81\x9A.ZIP", "FOOBARBAZ"};
+      "ABCDEFGHIJKLMNOP", "fo?.zip", "F.", "FO", "FOO BAR", "B*.Z", ".*", "\x81\x9A.ZIP", "FOOBARBAZ",
+      "food.zip", "FoOd1.ZIP", "FOOX.ZIP", "FO O.Z", "\x81\x9A" "ab.ZIP"};
   const std::vector<std::string> patterns = {
       "*.ZIP", "F*", "*.*", "?.ZIP", "FOO?.ZIP", "??", ".*", "A*.*", "A.Z?P", "FO?.ZIP", "F?O.*",
       "?O*", "*", "FOO*.ZIP", "*B*", ".Z*", "F.*", "FOOBARBAZ*", "FO*", "FOO BAR*", "\x81*", "B?.Z",
-      "FOOBARBAZ?", "F?", "FO*.Z"};
+      "FOOBARBAZ?", "F?", "FO*.Z", "FOOD*", "food?.zip", "FOO?*.*", "FO O*", "\x81\x9A" "AB*"};
   for (const std::string& name : names) {
     std::string field = name;
     field.resize(kMainNameField, '\0');
@@ -160,6 +161,7 @@ TEST(IndexLookupTest, QuickTestsNeverRuleOutAMatch) {
       RecordGate gate;
       gate.add_pattern(pattern_form);
       EXPECT_TRUE(gate.pair_may_meet(field.data()));
+      EXPECT_TRUE(gate.may_meet(field.data()));
     }
     if (name.size() <= kMainNameField) {
       NameKey plain_key;
@@ -167,6 +169,7 @@ TEST(IndexLookupTest, QuickTestsNeverRuleOutAMatch) {
       RecordGate gate;
       gate.add_plain(plain_key);
       EXPECT_TRUE(gate.pair_may_meet(field.data())) << name;
+      EXPECT_TRUE(gate.may_meet(field.data())) << name;
     }
   }
   // And they do rule out what differs early.
@@ -178,6 +181,21 @@ TEST(IndexLookupTest, QuickTestsNeverRuleOutAMatch) {
   gate.add_pattern(pattern_form);
   EXPECT_FALSE(gate.pair_may_meet("GO.ZIP\0\0\0\0\0\0\0\0\0\0"));
   EXPECT_TRUE(gate.pair_may_meet("F\0GARBAGE"));
+  // Past the first two bytes: the first four, upper-cased, unless one of
+  // them ends the name part.
+  RecordGate quads;
+  ASSERT_TRUE(make_form_83("FOOD*.ZIP", pattern_form));
+  quads.add_pattern(pattern_form);
+  NameKey plain_key;
+  ASSERT_TRUE(text_name_key("BARBAZ", plain_key));
+  quads.add_plain(plain_key);
+  EXPECT_TRUE(quads.may_meet("fOoD1.ZIP\0\0\0\0\0\0\0"));
+  EXPECT_FALSE(quads.may_meet("FOOX.ZIP\0\0\0\0\0\0\0\0"));
+  EXPECT_TRUE(quads.may_meet("FOO.ZIP\0\0\0\0\0\0\0\0\0"));
+  EXPECT_TRUE(quads.may_meet("BARBAZ\0\0\0\0\0\0\0\0\0\0"));
+  EXPECT_FALSE(quads.may_meet("barbaz\0\0\0\0\0\0\0\0\0\0"));
+  EXPECT_FALSE(quads.may_meet("BARN\0\0\0\0\0\0\0\0\0\0\0\0"));
+  EXPECT_TRUE(quads.may_meet("BA\0GARBAGE\0\0\0\0\0"));
 }
 
 // Only a "\" or ":" inside a name, before its NUL, marks a record.

@@ -124,7 +124,7 @@ TEST(RequestLoopTest, LimitsInOrderOnTheCountersBeforeTheFile) {
 }
 
 // The gate's pass over a block with patterns finds the same records as
-// testing each record by its first two bytes and its name on its own.
+// testing each record by the gate and its name on its own.
 TEST(RequestLoopTest, GatePassFindsMeetingAndSeparatedRecords) {
   std::mt19937 random(7);
   const std::string bytes = std::string("AFBZ.\\:*", 8) + std::string(1, '\0');
@@ -138,6 +138,11 @@ TEST(RequestLoopTest, GatePassFindsMeetingAndSeparatedRecords) {
   NameKey key;
   ASSERT_TRUE(text_name_key("AB.ZIP", key));
   gate.add_plain(key);
+  // Decided by the first four bytes: ABCD and the pattern's BADC (in any case).
+  ASSERT_TRUE(text_name_key("ABCD", key));
+  gate.add_plain(key);
+  ASSERT_TRUE(make_form_83("badc*.*", form));
+  gate.add_pattern(form);
   for (int round = 0; round < 50; ++round) {
     std::size_t records = std::uniform_int_distribution<std::size_t>(0, 40)(random);
     std::string block;
@@ -146,7 +151,7 @@ TEST(RequestLoopTest, GatePassFindsMeetingAndSeparatedRecords) {
       for (std::size_t i = 0; i < kMainRecordSize; ++i) {
         // Rare separators and NULs; the rest is leftovers and numbers.
         bool rare = std::uniform_int_distribution<int>(0, 9)(random) == 0;
-        record += rare ? pick(bytes) : pick("ABCDEFGHIJ");
+        record += rare ? pick(bytes) : pick("ABCDabcd");
       }
       block += record;
     }
@@ -157,7 +162,7 @@ TEST(RequestLoopTest, GatePassFindsMeetingAndSeparatedRecords) {
         std::string_view name(block.data() + want * kMainRecordSize, kMainNameField);
         name = name.substr(0, std::min(name.find('\0'), name.size()));
         want_separated = name.find_first_of("\\:") != std::string_view::npos;
-        if (gate.pair_may_meet(block.data() + want * kMainRecordSize) || want_separated) break;
+        if (gate.may_meet(block.data() + want * kMainRecordSize) || want_separated) break;
       }
       if (want == records) want_separated = false;
       bool separated = true;
@@ -296,12 +301,14 @@ class IndexPassesTest : public ::testing::Test {
                         "X:A.ZIP", "*.ZIP", ".ZIP", "a.zip", "Q\\F.ZIP",
                         "AB\\C.ZIP", "Z:B.ZIP", "F:FOO.ZIP", "*B.ZIP", "A.B.C",
                         "FOOD.ZIP", "FOX.ZIP", "FOOBARBAZ.ZIP", "F.", "FO", "fo?.zip",
-                        "\\FOO", "FOO:", "B*.Z", ".*", "X\\:FO.ZIP"};
+                        "\\FOO", "FOO:", "B*.Z", ".*", "X\\:FO.ZIP", "food.zip",
+                        "FOOd1.ZIP", "FOOX.ZIP", "FO O.ZIP"};
   const std::size_t requested_names_ = 9;
   const Lines extras_ = {"*.ZIP", "F*", "*.*", "?.ZIP", "FOO?.ZIP !PW", "FOO BAR !PW",
                          "FOO BAR X", "NOPE", "*.ZIP !PW", "B.ZIP !XX", "A*", "??", ".*", "A*.*", "A.Z?P",
                          "FO?.ZIP", "F?O.*", "?O*", "*", "FOO*.ZIP", "B*", "*B*", ".Z*", "A?",
-                         "F.*", "FOOBARBAZ*", "Z*", "C*.TXT", "FOOD*.* !PW", "F?X.ZIP", "FOO* X"};
+                         "F.*", "FOOBARBAZ*", "Z*", "C*.TXT", "FOOD*.* !PW", "F?X.ZIP", "FOO* X",
+                         "food*.zip", "FOOX.ZIP", "FO O*", "FOOD1.ZIP"};
 
   void write_sets(std::mt19937& random) {
     fs::remove_all(dir_);

@@ -22,16 +22,23 @@ constexpr std::size_t kMinSlots = 64;
 constexpr std::size_t kSlotsPerName = 8;
 constexpr std::size_t kNamePartLength = 8;  // of an 8.3 form, before its dot
 
+constexpr std::array<unsigned char, kByteValues> make_ascii_upper() {
+  std::array<unsigned char, kByteValues> upper{};
+  for (std::size_t byte = 0; byte < kByteValues; ++byte) {
+    unsigned char c = static_cast<unsigned char>(byte);
+    upper[byte] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+  }
+  return upper;
+}
+
+constexpr std::array<unsigned char, kByteValues> kAsciiUpper = make_ascii_upper();
+
 // The character of an 8.3 form that a byte at the start of a name gives:
 // blanks for the empty name and a leading dot, "?" for "*", ASCII upper
 // case for letters. For any other byte before the first dot or "*" of a
 // name, it is the upper case that the form holds.
 constexpr std::array<unsigned char, kByteValues> make_lead_forms() {
-  std::array<unsigned char, kByteValues> forms{};
-  for (std::size_t byte = 0; byte < kByteValues; ++byte) {
-    unsigned char c = static_cast<unsigned char>(byte);
-    forms[byte] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-  }
+  std::array<unsigned char, kByteValues> forms = kAsciiUpper;
   forms[0] = ' ';
   forms['.'] = ' ';
   forms['*'] = '?';
@@ -39,6 +46,19 @@ constexpr std::array<unsigned char, kByteValues> make_lead_forms() {
 }
 
 constexpr std::array<unsigned char, kByteValues> kLeadForms = make_lead_forms();
+
+// The bytes after which a name's 8.3 form is no longer the name in upper
+// case: its end, a dot, a "*" and the separators where a form begins anew.
+constexpr std::array<bool, kByteValues> make_form_breaks() {
+  std::array<bool, kByteValues> breaks{};
+  for (unsigned char c : {'\0', '.', '*', '\\', ':'}) breaks[c] = true;
+  return breaks;
+}
+
+constexpr std::array<bool, kByteValues> kFormBreaks = make_form_breaks();
+
+constexpr std::size_t kWordBits = 64;
+constexpr uint32_t kQuadMix = 0x9E3779B1u;
 
 }  // namespace
 
@@ -87,53 +107,105 @@ uint32_t PlainNameTable::first(const NameKey& key) const {
   return kNoRequest;
 }
 
-RecordGate::RecordGate() : meets_(kPairs, 0) {}
+namespace {
+
+// The upper-cased first four bytes of a name as one number, when none of
+// them breaks its 8.3 form; false otherwise.
+bool quad_of(const char* chars, uint32_t& quad) {
+  quad = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    unsigned char c = static_cast<unsigned char>(chars[i]);
+    if (kFormBreaks[c]) return false;
+    quad = quad << 8 | kAsciiUpper[c];
+  }
+  return true;
+}
+
+}  // namespace
+
+RecordGate::RecordGate()
+    : meets_(kPairs, kNever), quads_((std::size_t{1} << kQuadBits) / kWordBits, 0) {}
 
 void RecordGate::clear() {
-  std::fill(meets_.begin(), meets_.end(), 0);
+  std::fill(meets_.begin(), meets_.end(), kNever);
+  std::fill(quads_.begin(), quads_.end(), 0);
   patterns_ = false;
   empty_ = true;
 }
 
-void RecordGate::set(std::size_t first, std::size_t second) {
+void RecordGate::set(std::size_t first, std::size_t second, unsigned char meets) {
   const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
-  meets_[pair_of(bytes)] = 1;
+  unsigned char& at = meets_[pair_of(bytes)];
+  at = std::max(at, meets);
+}
+
+void RecordGate::add_quad(const char* chars) {
+  uint32_t quad = 0;
+  if (!quad_of(chars, quad)) return;
+  uint32_t bit = (quad * kQuadMix) >> (32 - kQuadBits);
+  quads_[bit / kWordBits] |= uint64_t{1} << (bit % kWordBits);
+}
+
+// A name whose first four bytes break its form (a short name among them)
+// is let through; the others only when an added name or pattern begins
+// with the same four characters. A name that matches a plain name begins
+// with its bytes; one that matches a pattern without "?" in its first four
+// characters, and whose first four bytes do not break its form, begins
+// with them in upper case.
+bool RecordGate::quad_may_meet(const char* field) const {
+  uint32_t quad = 0;
+  if (!quad_of(field, quad)) return true;
+  uint32_t bit = (quad * kQuadMix) >> (32 - kQuadBits);
+  return (quads_[bit / kWordBits] >> (bit % kWordBits)) & 1;
 }
 
 // Names shorter than two bytes are tested by every record that short: all
-// pairs with a NUL, whatever follows it.
+// pairs with a NUL, whatever follows it. Their first four bytes break the
+// form, so the quad test lets them through.
 void RecordGate::open_short_names() {
   if (!empty_) return;
   empty_ = false;
   for (std::size_t other = 0; other < kByteValues; ++other) {
-    set(0, other);
-    set(other, 0);
+    set(0, other, kByQuad);
+    set(other, 0, kByQuad);
   }
 }
 
 void RecordGate::add_plain(const NameKey& key) {
   open_short_names();
-  if (key.length >= 2) set(key.low & 0xFF, (key.low >> 8) & 0xFF);
+  if (key.length < 2) return;
+  char chars[kQuadLength];
+  for (std::size_t i = 0; i < kQuadLength; ++i) {
+    chars[i] = static_cast<char>((key.low >> (8 * i)) & 0xFF);
+  }
+  set(static_cast<unsigned char>(chars[0]), static_cast<unsigned char>(chars[1]), kByQuad);
+  // A name shorter than four bytes ends in a NUL there.
+  add_quad(chars);
 }
 
 // Sets every pair of first bytes (no NUL among them) whose 8.3 form begins
-// with characters the pattern takes.
+// with characters the pattern takes: to be decided by the first four bytes
+// when the pattern has no "?" among its first four characters.
 void RecordGate::add_pattern(const Form83& pattern) {
   open_short_names();
   patterns_ = true;
   unsigned char want_first = static_cast<unsigned char>(pattern.chars[0]);
   unsigned char want_second = static_cast<unsigned char>(pattern.chars[1]);
   if (want_first == '?') {
-    std::fill(meets_.begin(), meets_.end(), 1);
+    std::fill(meets_.begin(), meets_.end(), kAlways);
     return;
   }
+  bool by_quad = std::find(pattern.chars.begin(), pattern.chars.begin() + kQuadLength, '?') ==
+                 pattern.chars.begin() + kQuadLength;
+  if (by_quad) add_quad(pattern.chars.data());
+  unsigned char meets = by_quad ? kByQuad : kAlways;
   for (std::size_t first = 1; first < kByteValues; ++first) {
     if (kLeadForms[first] != want_first) continue;
     for (std::size_t second = 1; second < kByteValues; ++second) {
       // A leading "*" fills the name part with "?", a leading dot with
       // blanks; a dot in second place also gives a blank.
       unsigned char form = first == '*' ? '?' : first == '.' ? ' ' : kLeadForms[second];
-      if (want_second == '?' || form == want_second) set(first, second);
+      if (want_second == '?' || form == want_second) set(first, second, meets);
     }
   }
 }
@@ -218,7 +290,7 @@ bool name_separated(const char* field) {
   for (std::size_t j = 0; j < kMarkGroup; ++j) {
     const char* field = at + j * kMainRecordSize;
     separated = may_be_separated && name_separated(field);
-    if (meets_[pair_of(field)] != 0 || separated) return j;
+    if (separated || may_meet(field)) return j;
   }
   return kMarkGroup;
 }
@@ -241,7 +313,7 @@ std::size_t RecordGate::first_meeting_or_separated(const char* fields, std::size
   for (; from < end; ++from) {
     const char* field = fields + from * kMainRecordSize;
     separated = name_separated(field);
-    if (meets[pair_of(field)] != 0 || separated) return from;
+    if (separated || may_meet(field)) return from;
   }
   separated = false;
   return end;

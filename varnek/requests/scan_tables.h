@@ -43,10 +43,12 @@ class PlainNameTable {
 
 // A quick and exact first test of a record's name: false only when no
 // added plain name and no added wildcard pattern can match it. It looks at
-// the first two bytes of the raw name field, so that most records are
-// passed over without a hash or an 8.3 form; a name that holds "\" or ":"
-// must also be let through while patterns are added (its 8.3 form begins
-// after them), which first_meeting_or_separated does in the same pass.
+// the first two bytes of the raw name field and, for the pairs that plain
+// names and patterns without "?" in their first four characters set, at
+// the first four bytes upper-cased, so that most records are passed over
+// without a hash or an 8.3 form; a name that holds "\" or ":" must also
+// be let through while patterns are added (its 8.3 form begins after
+// them), which first_meeting_or_separated does in the same pass.
 class RecordGate {
  public:
   RecordGate();
@@ -57,20 +59,28 @@ class RecordGate {
   bool has_patterns() const { return patterns_; }
   // Whether the first two bytes of a name field may meet an added name or
   // pattern; once anything is added, names shorter than two bytes may.
-  bool pair_may_meet(const char* field) const { return meets_[pair_of(field)] != 0; }
+  bool pair_may_meet(const char* field) const { return meets_[pair_of(field)] != kNever; }
+  // Whether a name field may meet an added name or pattern: by its first
+  // two bytes and, where they do not decide, by its first four.
+  bool may_meet(const char* field) const {
+    unsigned char meets = meets_[pair_of(field)];
+    return meets == kAlways || (meets == kByQuad && quad_may_meet(field));
+  }
   // The first record from..end (fields stride bytes apart) whose name may
   // meet, or end. Four records are tested at a time: nearly all fail.
   std::size_t first_meeting(const char* fields, std::size_t stride,
                             std::size_t from, std::size_t end) const {
     const unsigned char* meets = meets_.data();
-    while (from + 4 <= end) {
+    for (; from + 4 <= end; from += 4) {
       const char* at = fields + from * stride;
       unsigned any = meets[pair_of(at)] | meets[pair_of(at + stride)] |
                      meets[pair_of(at + 2 * stride)] | meets[pair_of(at + 3 * stride)];
-      if (any != 0) break;
-      from += 4;
+      if (any == kNever) continue;
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (may_meet(at + j * stride)) return from + j;
+      }
     }
-    while (from < end && meets[pair_of(fields + from * stride)] == 0) ++from;
+    while (from < end && !may_meet(fields + from * stride)) ++from;
     return from;
   }
   // The first record from..end of a block of whole main records (their
@@ -95,11 +105,24 @@ class RecordGate {
              static_cast<std::size_t>(static_cast<unsigned char>(field[1])) * kByteValues;
     }
   }
+  // What the first two bytes of a name tell: it meets nothing, the first
+  // four bytes decide, or it may meet.
+  static constexpr unsigned char kNever = 0;
+  static constexpr unsigned char kByQuad = 1;
+  static constexpr unsigned char kAlways = 2;
+  static constexpr std::size_t kQuadBits = 16;
+  static constexpr std::size_t kQuadLength = 4;
+
   std::size_t first_in_group(const char* at, bool may_be_separated, bool& separated) const;
-  void set(std::size_t first, std::size_t second);
+  bool quad_may_meet(const char* field) const;
+  void set(std::size_t first, std::size_t second, unsigned char meets);
+  void add_quad(const char* chars);
   void open_short_names();
 
-  std::vector<unsigned char> meets_;  // by pair_of: 1 when it may meet
+  std::vector<unsigned char> meets_;  // by pair_of
+  // A bit for each hash of the upper-cased first four bytes that an added
+  // name or pattern begins with.
+  std::vector<uint64_t> quads_;
   bool patterns_ = false;  // a pattern was added
   bool empty_ = true;
 };
