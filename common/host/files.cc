@@ -65,7 +65,7 @@ int open_flags(OpenMode mode) {
 
 HostFile::~HostFile() { close(); }
 
-HostFile::HostFile(HostFile&& other) noexcept : fd_(other.fd_) {
+HostFile::HostFile(HostFile&& other) noexcept : fd_(other.fd_), read_size_(other.read_size_) {
   if (fd_ >= 0) replace_file(&other, this);
   other.fd_ = -1;
 }
@@ -74,33 +74,63 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this == &other) return *this;
   close();
   fd_ = other.fd_;
+  read_size_ = other.read_size_;
   if (fd_ >= 0) replace_file(&other, this);
   other.fd_ = -1;
   return *this;
 }
 
+// The file of a text is mostly there under the name written, in
+// directories resolved before: it is opened under that name at once, and
+// only when no entry has it is the name resolved and opened (created)
+// the way host_path gives it. An existing file opens without O_CREAT just
+// the same, and host_path names an entry that exists as written.
 bool HostFile::open(std::string_view path_text, OpenMode mode) {
+  close();
+  if (mode != OpenMode::kCreateExclusive) {
+    std::string as_written = host_path_as_written(path_text);
+    if (!as_written.empty()) {
+      switch (open_descriptor(as_written, mode, open_flags(mode) & ~O_CREAT)) {
+        case Opened::kYes:
+          return true;
+        case Opened::kFailed:
+          return false;
+        case Opened::kNoEntry:
+          break;
+      }
+    }
+  }
   return open_host(host_path(path_text), mode);
 }
 
 bool HostFile::open_host(const std::string& host, OpenMode mode) {
   close();
   if (host.empty()) return false;
+  return open_descriptor(host, mode, open_flags(mode)) == Opened::kYes;
+}
+
+HostFile::Opened HostFile::open_descriptor(const std::string& host, OpenMode mode, int flags) {
   ignore_file_size_signal();
   int fd;
   do {
-    fd = ::open(host.c_str(), open_flags(mode) | O_CLOEXEC, kNewFileMode);
+    fd = ::open(host.c_str(), flags | O_CLOEXEC, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  // Reading a directory opens on POSIX; the system never treats one as a file.
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return false;
+  if (fd < 0) return errno == ENOENT ? Opened::kNoEntry : Opened::kFailed;
+  // Reading a directory opens on POSIX; the system never treats one as a
+  // file. (Writing one does not open.) A file opened for reading keeps
+  // the size it had then.
+  read_size_ = -1;
+  if (mode == OpenMode::kRead) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return Opened::kFailed;
+    }
+    read_size_ = static_cast<int64_t>(info.st_size);
   }
   fd_ = fd;
   enter_file(this);
-  return true;
+  return Opened::kYes;
 }
 
 void HostFile::close() {
@@ -147,6 +177,7 @@ long HostFile::read_at(int64_t offset, char* buffer, std::size_t n) {
 
 int64_t HostFile::size() const {
   if (fd_ < 0) return -1;
+  if (read_size_ >= 0) return read_size_;
   struct stat info;
   if (::fstat(fd_, &info) != 0) return -1;
   return static_cast<int64_t>(info.st_size);

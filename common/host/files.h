@@ -41,11 +41,16 @@ class HostFile {
   long read(char* buffer, std::size_t n);
   // Reads up to n bytes at offset without moving the position.
   long read_at(int64_t offset, char* buffer, std::size_t n);
-  // Size in bytes, or -1.
+  // Size in bytes, or -1; for a file opened for reading, its size when it
+  // was opened.
   int64_t size() const;
 
  private:
+  enum class Opened { kYes, kNoEntry, kFailed };
+  Opened open_descriptor(const std::string& host, OpenMode mode, int flags);
+
   int fd_ = -1;
+  int64_t read_size_ = -1;  // of a file opened for reading
 };
 
 // Closes every file still open through HostFile (and the text files built

@@ -162,13 +162,23 @@ void remember_directory(const std::string& prefix, const std::string& host) {
 
 }  // namespace
 
-std::string host_path(std::string_view text) {
-  if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') {
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return {};
+namespace {
+
+// A path text with its directory components resolved: the host directory,
+// the last component as written, and whether every directory was found.
+struct PathWalk {
+  std::string directory;
+  std::string_view last;
+  bool resolving = true;
+  bool trailing = false;
+};
+
+// Resolves the directory components of a text that is not empty once its
+// drive is dropped.
+PathWalk walk_directories(std::string_view text) {
+  PathWalk walk;
   const bool absolute = is_separator(text.front());
-  const bool trailing = is_separator(text.back());
+  walk.trailing = is_separator(text.back());
   std::vector<std::string_view> parts = split_components(text);
 
   // The prefixes of the directory components as written, each ended by a
@@ -180,32 +190,58 @@ std::string host_path(std::string_view text) {
     prefix += '\0';
     prefixes.push_back(prefix);
   }
-  std::string result = absolute ? "/" : "";
+  walk.directory = absolute ? "/" : "";
   std::size_t first = 0;
   for (std::size_t i = prefixes.size(); i > 0; --i) {
     if (const std::string* known = known_directory(prefixes[i - 1])) {
-      result = *known;
+      walk.directory = *known;
       first = i;
       break;
     }
   }
-  bool resolving = true;
-  for (std::size_t i = first; i < parts.size(); ++i) {
+  for (std::size_t i = first; i < prefixes.size(); ++i) {
     std::string_view part = parts[i];
-    if (resolving) {
-      std::string resolved = resolve_component(result, part);
+    if (walk.resolving) {
+      std::string resolved = resolve_component(walk.directory, part);
       if (!resolved.empty()) {
-        result = std::move(resolved);
-        if (i < prefixes.size()) remember_directory(prefixes[i], result);
+        walk.directory = std::move(resolved);
+        remember_directory(prefixes[i], walk.directory);
         continue;
       }
       // New files are created under the name as written.
-      resolving = false;
+      walk.resolving = false;
     }
-    result = join(result, part);
+    walk.directory = join(walk.directory, part);
   }
-  if (trailing && !parts.empty()) result += '/';
+  if (!parts.empty()) walk.last = parts.back();
+  return walk;
+}
+
+bool drop_drive(std::string_view& text) {
+  if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') {
+    text.remove_prefix(2);
+  }
+  return !text.empty();
+}
+
+}  // namespace
+
+std::string host_path(std::string_view text) {
+  if (!drop_drive(text)) return {};
+  PathWalk walk = walk_directories(text);
+  if (walk.last.empty()) return walk.directory;
+  std::string result;
+  if (walk.resolving) result = resolve_component(walk.directory, walk.last);
+  if (result.empty()) result = join(walk.directory, walk.last);
+  if (walk.trailing) result += '/';
   return result;
+}
+
+std::string host_path_as_written(std::string_view text) {
+  if (!drop_drive(text)) return {};
+  PathWalk walk = walk_directories(text);
+  if (walk.last.empty() || !walk.resolving || walk.trailing) return {};
+  return join(walk.directory, walk.last);
 }
 
 std::string absolute_path(const std::string& host) {

@@ -13,6 +13,12 @@
 // uses "/" as separator. An empty text gives an empty path.
 std::string host_path(std::string_view text);
 
+// What host_path gives for the text when its last component exists under
+// exactly the name written: the directories resolved as host_path resolves
+// them, then that name. Empty when there is nothing to try that way (no
+// last component, a trailing separator, or a directory that is missing).
+std::string host_path_as_written(std::string_view text);
+
 // The host path made absolute against the working directory (unchanged
 // when it is absolute already).
 std::string absolute_path(const std::string& host);

@@ -66,6 +66,60 @@ TEST_F(HostFileTest, OpenModes) {
   EXPECT_TRUE(can_open_for_reading(at("OLD.TXT")));
 }
 
+// Every mode opens (or creates) the entry that host_path names, whether the
+// name is there as written, only in another case, or only as a link.
+TEST_F(HostFileTest, OpensTheEntryHostPathNames) {
+  auto reset = [this] {
+    fs::remove_all(root_ / "d");
+    fs::create_directories(root_ / "d" / "Sub");
+    put("d/Sub/Mixed.TXT", "mixed");
+    put("d/Sub/both.txt", "lower");
+    put("d/Sub/BOTH.TXT", "upper");
+    put("d/Sub/link.txt", "real");
+    fs::create_symlink(root_ / "d" / "Sub" / "target.txt", root_ / "d" / "Sub" / "LINK.TXT");
+  };
+  struct Case {
+    const char* text;  // below d/, as the system writes it
+    OpenMode mode;
+    bool opens;
+    const char* file;  // below d/Sub/, the entry it wrote or read
+    const char* content;
+  } cases[] = {
+      {"SUB\\MIXED.TXT", OpenMode::kRead, true, "Mixed.TXT", "mixed"},
+      {"SUB\\MIXED.TXT", OpenMode::kAppend, true, "Mixed.TXT", "mixed+"},
+      {"SUB\\MIXED.TXT", OpenMode::kCreate, true, "Mixed.TXT", "+"},
+      {"SUB\\MIXED.TXT", OpenMode::kCreateExclusive, false, "Mixed.TXT", "mixed"},
+      {"sub\\BOTH.TXT", OpenMode::kAppend, true, "BOTH.TXT", "upper+"},
+      {"sub\\Both.txt", OpenMode::kRead, true, "BOTH.TXT", "upper"},
+      {"SUB\\NEW.TXT", OpenMode::kAppend, true, "NEW.TXT", "+"},
+      // A link whose file is missing is the entry: not read, written through.
+      {"SUB\\LINK.TXT", OpenMode::kRead, false, "link.txt", "real"},
+      {"SUB\\LINK.TXT", OpenMode::kAppend, true, "target.txt", "+"},
+      {"SUB", OpenMode::kRead, false, "Mixed.TXT", "mixed"},
+      {"SUB", OpenMode::kAppend, false, "Mixed.TXT", "mixed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    reset();
+    HostFile file;
+    std::string text = at("d") + "\\" + c.text;
+    ASSERT_EQ(file.open(text, c.mode), c.opens);
+    if (c.opens && c.mode == OpenMode::kRead) {
+      char buffer[16];
+      long got = file.read(buffer, sizeof buffer);
+      EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), c.content);
+    } else if (c.opens) {
+      EXPECT_TRUE(file.write("+"));
+    }
+    file.close();
+    EXPECT_EQ(get(std::string("d/Sub/") + c.file), c.content);
+    EXPECT_FALSE(fs::exists(root_ / "d" / "SUB"));
+    if (std::string(c.file) != "NEW.TXT") {
+      EXPECT_FALSE(fs::exists(root_ / "d" / "Sub" / "NEW.TXT"));
+    }
+  }
+}
+
 TEST_F(HostFileTest, ReadsAtOffsetsAndReportsSize) {
   put("data.bin", std::string("0123456789"));
   HostFile file;
