@@ -198,6 +198,25 @@ TEST(IndexLookupTest, QuickTestsNeverRuleOutAMatch) {
   EXPECT_TRUE(quads.may_meet("BA\0GARBAGE\0\0\0\0\0"));
 }
 
+// The gate's first four bytes are upper-cased as an 8.3 form is, for every
+// byte: a name of four equal bytes meets the pattern written with them,
+// in whatever case either is written.
+TEST(IndexLookupTest, GateUpperCasesEveryByteAsTheFormDoes) {
+  const std::string breaks(std::string("\0.*\\:?", 6));
+  for (int byte = 0; byte < 256; ++byte) {
+    char c = static_cast<char>(byte);
+    if (breaks.find(c) != std::string::npos) continue;
+    SCOPED_TRACE(byte);
+    Form83 pattern_form;
+    ASSERT_TRUE(make_form_83(std::string(4, c) + "*", pattern_form));
+    RecordGate gate;
+    gate.add_pattern(pattern_form);
+    std::string field(4, c);
+    field.resize(kMainNameField, '\0');
+    EXPECT_TRUE(gate.may_meet(field.data()));
+  }
+}
+
 // Only a "\" or ":" inside a name, before its NUL, marks a record.
 TEST(IndexLookupTest, SeparatorMarksOnlyNames) {
   std::string block;
