@@ -44,9 +44,13 @@ std::string join(const std::string& dir, std::string_view name) {
   return joined;
 }
 
-bool entry_exists(const std::string& path) {
+// Whether the entry exists; directory tells whether it is a directory
+// itself (not a link to one).
+bool entry_exists(const std::string& path, bool& directory) {
   struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  directory = S_ISDIR(info.st_mode);
+  return true;
 }
 
 std::string lower_ascii(std::string_view text) {
@@ -103,7 +107,7 @@ const Listing* listing_of(const std::string& dir, bool force, bool& fresh) {
 
 // The entry of dir equal to name ignoring ASCII case, the first in byte
 // order when several are; empty when there is none.
-std::string find_case_match(const std::string& dir, std::string_view name) {
+std::string find_case_match(const std::string& dir, std::string_view name, bool& directory) {
   std::string key = lower_ascii(name);
   bool fresh = false;
   for (bool force : {false, true}) {
@@ -114,7 +118,7 @@ std::string find_case_match(const std::string& dir, std::string_view name) {
     // missing from a kept listing, or kept there but gone from the disk, is
     // looked for once more.
     if (found != listing->by_lower.end() &&
-        (fresh || entry_exists(join(dir, found->second)))) {
+        (fresh || entry_exists(join(dir, found->second), directory))) {
       return found->second;
     }
     if (fresh) break;
@@ -124,10 +128,12 @@ std::string find_case_match(const std::string& dir, std::string_view name) {
 
 // The entry of dir that a component names: exactly that name, else the
 // first equal to it ignoring ASCII case; empty when there is none.
-std::string resolve_component(const std::string& dir, std::string_view part) {
+// Directory tells whether the entry was seen to be a directory on the way.
+std::string resolve_component(const std::string& dir, std::string_view part, bool& directory) {
+  directory = false;
   std::string exact = join(dir, part);
-  if (entry_exists(exact)) return exact;
-  std::string match = find_case_match(dir, part);
+  if (entry_exists(exact, directory)) return exact;
+  std::string match = find_case_match(dir, part, directory);
   return match.empty() ? std::string() : join(dir, match);
 }
 
@@ -143,26 +149,35 @@ std::string working_directory_key() {
 // (each ended by a NUL), so that the many paths into one tree do not look
 // at every parent again. Only existing directories are kept; the working
 // directory does not change during a run.
-std::unordered_map<std::string, std::string>& known_directories() {
-  static auto* known = new std::unordered_map<std::string, std::string>;
+// Looked up by a piece of one text, without a string of its own.
+struct PrefixHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+using KnownDirectories =
+    std::unordered_map<std::string, std::string, PrefixHash, std::equal_to<>>;
+
+KnownDirectories& known_directories() {
+  static auto* known = new KnownDirectories;
   return *known;
 }
 
-const std::string* known_directory(const std::string& prefix) {
+const std::string* known_directory(std::string_view prefix) {
   auto found = known_directories().find(prefix);
   return found == known_directories().end() ? nullptr : &found->second;
 }
 
-void remember_directory(const std::string& prefix, const std::string& host) {
+// Seen tells that the entry was found to be a directory already; a link
+// to one is looked at through the link.
+void remember_directory(std::string_view prefix, const std::string& host, bool seen) {
   struct stat info;
-  if (::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    known_directories()[prefix] = host;
+  if (seen || (::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    known_directories().insert_or_assign(std::string(prefix), host);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A path text with its directory components resolved: the host directory,
 // the last component as written, and whether every directory was found.
@@ -181,31 +196,35 @@ PathWalk walk_directories(std::string_view text) {
   walk.trailing = is_separator(text.back());
   std::vector<std::string_view> parts = split_components(text);
 
-  // The prefixes of the directory components as written, each ended by a
-  // NUL; the deepest one already resolved is where the walk starts.
-  std::vector<std::string> prefixes;
-  std::string prefix = absolute ? "/" : working_directory_key();
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    prefix += parts[i];
-    prefix += '\0';
-    prefixes.push_back(prefix);
+  // The directory components as written, each ended by a NUL, after the
+  // root or the working directory: prefix i ends at ends[i]. The deepest
+  // one already resolved is where the walk starts.
+  const std::size_t directories = parts.empty() ? 0 : parts.size() - 1;
+  std::string prefixes = absolute ? "/" : working_directory_key();
+  std::vector<std::size_t> ends(directories);
+  for (std::size_t i = 0; i < directories; ++i) {
+    prefixes += parts[i];
+    prefixes += '\0';
+    ends[i] = prefixes.size();
   }
+  auto prefix = [&](std::size_t i) { return std::string_view(prefixes).substr(0, ends[i]); };
   walk.directory = absolute ? "/" : "";
   std::size_t first = 0;
-  for (std::size_t i = prefixes.size(); i > 0; --i) {
-    if (const std::string* known = known_directory(prefixes[i - 1])) {
+  for (std::size_t i = directories; i > 0; --i) {
+    if (const std::string* known = known_directory(prefix(i - 1))) {
       walk.directory = *known;
       first = i;
       break;
     }
   }
-  for (std::size_t i = first; i < prefixes.size(); ++i) {
+  for (std::size_t i = first; i < directories; ++i) {
     std::string_view part = parts[i];
     if (walk.resolving) {
-      std::string resolved = resolve_component(walk.directory, part);
+      bool directory = false;
+      std::string resolved = resolve_component(walk.directory, part, directory);
       if (!resolved.empty()) {
         walk.directory = std::move(resolved);
-        remember_directory(prefixes[i], walk.directory);
+        remember_directory(prefix(i), walk.directory, directory);
         continue;
       }
       // New files are created under the name as written.
@@ -231,7 +250,8 @@ std::string host_path(std::string_view text) {
   PathWalk walk = walk_directories(text);
   if (walk.last.empty()) return walk.directory;
   std::string result;
-  if (walk.resolving) result = resolve_component(walk.directory, walk.last);
+  bool directory = false;
+  if (walk.resolving) result = resolve_component(walk.directory, walk.last, directory);
   if (result.empty()) result = join(walk.directory, walk.last);
   if (walk.trailing) result += '/';
   return result;

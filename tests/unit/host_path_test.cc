@@ -98,6 +98,21 @@ TEST_F(HostPathTest, SeesEntriesMadeAndRemovedAfterAnEarlierLookup) {
   EXPECT_EQ(host_path("DATA\\README.TXT"), "Data/ReadMe.txt");
 }
 
+// A link to a directory is a directory on the way; a file is not, so the
+// path below it stays as written and later sees the directory made there.
+TEST_F(HostPathTest, LinksToDirectoriesLeadOnAndFilesDoNot) {
+  fs::create_directories(root_ / "real" / "Inner");
+  std::ofstream(root_ / "real" / "Inner" / "file.txt") << "x";
+  fs::create_directory_symlink(root_ / "real", root_ / "Link");
+  std::ofstream(root_ / "Plain") << "x";
+  EXPECT_EQ(host_path("LINK\\INNER\\FILE.TXT"), "Link/Inner/file.txt");
+  EXPECT_EQ(host_path("Link\\inner\\FILE.TXT"), "Link/Inner/file.txt");
+  EXPECT_EQ(host_path("PLAIN\\SUB\\X.TXT"), "Plain/SUB/X.TXT");
+  fs::remove(root_ / "Plain");
+  fs::create_directories(root_ / "plain" / "sub");
+  EXPECT_EQ(host_path("PLAIN\\SUB\\X.TXT"), "plain/sub/X.TXT");
+}
+
 TEST_F(HostPathTest, ResolvedDirectoriesAreKeptPerWorkingDirectory) {
   EXPECT_EQ(host_path("DATA\\README.TXT"), "Data/readme.txt");
   fs::create_directories(root_ / "other" / "data");
