@@ -149,14 +149,20 @@ std::string_view up_to_nul(std::string_view text) {
 }
 
 std::string format_text(const char* format, ...) {
+  // Most texts fit a small buffer and are formatted once; a longer one is
+  // formatted again into a string of its length.
+  constexpr std::size_t kSmallText = 256;
+  char small[kSmallText];
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
+  int needed = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
   std::string out;
-  if (needed > 0) {
+  if (needed > 0 && static_cast<std::size_t>(needed) < sizeof small) {
+    out.assign(small, static_cast<std::size_t>(needed));
+  } else if (needed > 0) {
     out.resize(static_cast<std::size_t>(needed) + 1);
     std::vsnprintf(out.data(), out.size(), format, args);
     out.resize(static_cast<std::size_t>(needed));

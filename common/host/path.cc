@@ -1,6 +1,7 @@
 // Resolves the system's path texts against the host file system, one component at a time.
 #include "common/host/path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ char ascii_lower(char c) {
 // The components of a text, empty ones (from repeated separators) dropped.
 std::vector<std::string_view> split_components(std::string_view text) {
   std::vector<std::string_view> parts;
+  parts.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_separator)) + 1);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = start;
@@ -201,6 +203,7 @@ PathWalk walk_directories(std::string_view text) {
   // one already resolved is where the walk starts.
   const std::size_t directories = parts.empty() ? 0 : parts.size() - 1;
   std::string prefixes = absolute ? "/" : working_directory_key();
+  prefixes.reserve(prefixes.size() + text.size() + 1);
   std::vector<std::size_t> ends(directories);
   for (std::size_t i = 0; i < directories; ++i) {
     prefixes += parts[i];

@@ -103,9 +103,16 @@ std::string to_text_mode(std::string_view text) {
   std::string stored;
   stored.reserve(text.size() + static_cast<std::size_t>(
                                    std::count(text.begin(), text.end(), '\n')));
-  for (char c : text) {
-    if (c == '\n') stored += '\r';
-    stored += c;
+  // Whole runs between line ends at a time.
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      stored += text;
+      break;
+    }
+    stored += text.substr(0, end);
+    stored += "\r\n";
+    text.remove_prefix(end + 1);
   }
   return stored;
 }

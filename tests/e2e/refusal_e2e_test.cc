@@ -201,6 +201,12 @@ void expect_refusal(const Scratch& s, const Refusal& e,
   EXPECT_EQ(s.read("resp.lst"), list_before + mark + s.path("pkt/" + name) + "\r\n");
   expect_packet(s.read("pkt/" + name), name, e);
   EXPECT_EQ(split_lines(mask_log_times(s.read("VARNEK.LOG"))), refusal_log(e));
+  // The log's own date and time, to the minute (the clock runs on from
+  // the moment given).
+  const std::string& at = e.faketime;  // "YYYY-MM-DD hh:mm:ss"
+  std::string stamp = at.substr(8, 2) + "." + at.substr(5, 2) + "." + at.substr(2, 2) + " " +
+                      at.substr(11, 5) + ":";
+  EXPECT_EQ(s.read("VARNEK.LOG").substr(2, stamp.size()), stamp);
   bool noreq = e.reason == "Event kein Request";
   EXPECT_EQ(r.out.find("\nEvent kein Request...\n") != std::string::npos, noreq);
 }

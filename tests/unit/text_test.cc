@@ -23,6 +23,17 @@ TEST(TextTest, UpperMapsAsciiAndUmlautsOnly) {
   }
 }
 
+// Texts of any length are formatted whole, on both sides of the size that
+// is formatted in one go.
+TEST(TextTest, FormatTextOfAnyLength) {
+  for (std::size_t length : {0u, 1u, 254u, 255u, 256u, 257u, 5000u}) {
+    SCOPED_TRACE(length);
+    std::string filler(length, 'x');
+    EXPECT_EQ(format_text("<%s|%d>", filler.c_str(), 42), "<" + filler + "|42>");
+  }
+  EXPECT_EQ(format_text("%02d.%02d", 5, 3), "05.03");
+}
+
 TEST(TextTest, SubstringsByPositionAndCount) {
   EXPECT_EQ(text_left("ABC", 5), "ABC");
   EXPECT_EQ(text_left("ABC", 0), "");

@@ -43,7 +43,12 @@ constexpr LogForm kForms[] = {
     {25, "!", "(Can't open Responselist) ", "\n"},
 };
 
-std::string two_digits(int value) { return format_text("%02d", value % 100); }
+// The last two digits of a date or time field, as "%02d" gives them.
+std::string two_digits(int value) {
+  if (value < 0) return format_text("%02d", value % 100);
+  int last = value % 100;
+  return {static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
+}
 
 }  // namespace
 
