@@ -62,18 +62,8 @@ class MagicTest : public ::testing::Test {
     close_log(run_);
   }
 
-  // The system's text for a scratch path: drive, backslashes, upper case.
-  std::string dos(const std::string& relative) const {
-    std::string text = "C:" + (dir_ / relative).string();
-    for (char& c : text) {
-      if (c == '/') c = '\\';
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-  }
-  std::string host(const std::string& relative) const {
-    return (dir_ / relative).string();
-  }
+  std::string dos(const std::string& relative) const { return scratch_.dos_text(relative); }
+  std::string host(const std::string& relative) const { return scratch_.path(relative); }
   void make_file(const std::string& relative, std::size_t size) const {
     fs::create_directories((dir_ / relative).parent_path());
     std::ofstream(dir_ / relative, std::ios::binary) << std::string(size, 'x');

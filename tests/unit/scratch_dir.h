@@ -44,6 +44,16 @@ class ScratchDir {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
   std::string read(const std::string& name) const { return read_bytes(dir_ / name); }
+  // The system's text for a path below the directory: drive, backslashes,
+  // upper case.
+  std::string dos_text(const std::string& relative) const {
+    std::string text = "C:" + (dir_ / relative).string();
+    for (char& c : text) {
+      if (c == '/') c = '\\';
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+  }
 
  private:
   std::filesystem::path dir_;
