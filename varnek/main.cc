@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "varnek/run/run.h"
-#include "varnek/run/startup.h"
+#include "varnek/startup.h"
 
 int main(int argc, char** argv) {
   Run run;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/host/files.h"
-#include "varnek/requests/name_key.h"
-#include "varnek/requests/scan_tables.h"
+#include "varnek/scan/name_key.h"
+#include "varnek/scan/scan_tables.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 

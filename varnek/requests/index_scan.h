@@ -8,8 +8,8 @@
 
 #include "common/index_records.h"
 #include "varnek/requests/index_lookup.h"
-#include "varnek/requests/name_key.h"
-#include "varnek/requests/scan_tables.h"
+#include "varnek/scan/name_key.h"
+#include "varnek/scan/scan_tables.h"
 #include "varnek/requests/request_tables.h"
 
 struct Counters;

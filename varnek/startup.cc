@@ -1,5 +1,5 @@
 // The top of varnek: banner, command line, the run sequence, exit codes.
-#include "varnek/run/startup.h"
+#include "varnek/startup.h"
 
 #include "common/host/console.h"
 #include "common/host/files.h"

@@ -1,5 +1,5 @@
 // The tables by which an index scan finds the requests a record may meet.
-#include "varnek/requests/scan_tables.h"
+#include "varnek/scan/scan_tables.h"
 
 #include <algorithm>
 #include <array>

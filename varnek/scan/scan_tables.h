@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "varnek/requests/index_lookup.h"
-#include "varnek/requests/name_key.h"
+#include "varnek/scan/name_key.h"
 
 inline constexpr uint32_t kNoRequest = UINT32_MAX;
 
