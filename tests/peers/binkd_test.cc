@@ -31,6 +31,11 @@ struct CallSetup {
   std::string extra_config;  // varnek.cfg lines after the common ones
   std::string request;       // the request list sent to every answerer
   std::vector<Answerer> answerers = {{"2:5020/2", 1}};
+  // At least this long are the answering binkd's spool paths (0: short).
+  std::size_t spool_path_length = 0;
+  // binkd runs in a directory of its own, and its exec line changes into
+  // the request directory first (the README's form).
+  bool exec_changes_directory = false;
 };
 
 struct CallOutcome {
@@ -91,23 +96,46 @@ void make_node_dirs(const std::string& root) {
   for (const char* sub : {"outb", "inb", "partial"}) fs::create_directories(root + "/" + sub);
 }
 
+// The directory of answering node i (1-based); with a spool path length,
+// a long directory below it makes its inbound and outbound paths that long.
+std::string answer_root(const ShortDir& top, std::size_t i, const CallSetup& setup) {
+  std::string root = top.sub("answer" + std::to_string(i));
+  if (setup.spool_path_length > root.size() + 1) {
+    root += "/" + std::string(setup.spool_path_length - root.size() - 1, 's');
+  }
+  return root;
+}
+
+// varnek's exec line for binkd, in the form the README gives.
+std::string exec_line_for(const CallSetup& setup, const ShortDir& top, int task) {
+  std::string command = std::string(VARNEK_BIN) + " *S " + std::to_string(task);
+  if (setup.exec_changes_directory) command = "cd " + top.sub("work") + " && " + command;
+  return "exec \"" + command + "\" *.req\n";
+}
+
 // Writes the configuration of answering node i, starts its binkd in the
-// working directory and returns its port; the caller gets a link to it.
+// working directory (or elsewhere) and returns its port; the caller gets a
+// link to it.
 int start_answerer(const std::string& binkd, const ShortDir& top, std::size_t i,
-                   const Answerer& answerer, Child& server) {
-  const std::string root = top.sub("answer" + std::to_string(i + 1));
+                   const CallSetup& setup, Child& server) {
+  const Answerer& answerer = setup.answerers[i];
+  const std::string root = answer_root(top, i + 1, setup);
   make_node_dirs(root);
   int port = free_port();
-  std::string exec_line = "exec \"" + std::string(VARNEK_BIN) + " *S " +
-                          std::to_string(answerer.task) + "\" *.req\n";
-  write_file(root + "/binkd.cfg", binkd_config(root, answerer.address, kOurSysop, port,
-                                               {{kCallerAddress, "-"}}, exec_line));
-  server.start(top.sub("work"), {binkd, "-s", root + "/binkd.cfg"}, root + "/binkd.out");
+  write_file(root + "/binkd.cfg",
+             binkd_config(root, answerer.address, kOurSysop, port, {{kCallerAddress, "-"}},
+                          exec_line_for(setup, top, answerer.task)));
+  std::string start_dir = top.sub("work");
+  if (setup.exec_changes_directory) {
+    start_dir = top.sub("elsewhere");
+    fs::create_directories(start_dir);
+  }
+  server.start(start_dir, {binkd, "-s", root + "/binkd.cfg"}, root + "/binkd.out");
   return port;
 }
 
 // What the call left on both sides, and the logs for failure messages.
-void collect(const ShortDir& top, std::size_t answerers, CallOutcome& outcome) {
+void collect(const ShortDir& top, const CallSetup& setup, CallOutcome& outcome) {
   const std::string caller_root = top.sub("caller");
   const std::string work = top.sub("work");
   outcome.inbound = list_dir(caller_root + "/inb");
@@ -122,9 +150,9 @@ void collect(const ShortDir& top, std::size_t answerers, CallOutcome& outcome) {
   }
   outcome.outbound_left = list_dir(caller_root + "/outb");
   outcome.logs = "caller:\n" + read_file(caller_root + "/binkd.log");
-  for (std::size_t i = 1; i <= answerers; ++i) {
-    std::string name = "answer" + std::to_string(i);
-    outcome.logs += "\n" + name + ":\n" + read_file(top.sub(name + "/binkd.log"));
+  for (std::size_t i = 1; i <= setup.answerers.size(); ++i) {
+    outcome.logs += "\nanswer" + std::to_string(i) + ":\n" +
+                    read_file(answer_root(top, i, setup) + "/binkd.log");
   }
   for (const char* log : {"/VARNEK1.LOG", "/VARNEK2.LOG"}) {
     outcome.logs += std::string("\n") + log + ":\n" + read_file(work + log);
@@ -151,7 +179,7 @@ CallOutcome place_call(const std::string& binkd, const CallSetup& setup) {
   for (std::size_t i = 0; i < setup.answerers.size(); ++i) {
     const Answerer& answerer = setup.answerers[i];
     servers.push_back(std::make_unique<Child>());
-    int port = start_answerer(binkd, top, i, answerer, *servers.back());
+    int port = start_answerer(binkd, top, i, setup, *servers.back());
     listening = wait_for_listener(port, kStartLimitSeconds) && listening;
     caller_links.push_back({answerer.address, "127.0.0.1:" + std::to_string(port)});
     write_file(caller_root + "/outb/" + outbound_name(answerer.address, "req"), setup.request);
@@ -168,7 +196,7 @@ CallOutcome place_call(const std::string& binkd, const CallSetup& setup) {
     ADD_FAILURE() << "an answering binkd does not listen";
   }
   for (auto& server : servers) server->stop();
-  collect(top, setup.answerers.size(), outcome);
+  collect(top, setup, outcome);
   return outcome;
 }
 
@@ -331,6 +359,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {kReply},
                  {"du bekommst hier keine Dateien."},
+                 ""},
+        // binkd's spool lines in the session file run far past 99 characters.
+        CallCase{"LongSpoolPaths",
+                 {.extra_config = "ADDRESS * 2:5020/2\r\n",
+                  .request = "FOO.ZIP\r\nREGELN\r\n",
+                  .spool_path_length = 150},
+                 {"foo.zip"},
+                 {kReply, kMailReply},
+                 {sent_row("FOO.ZIP", 1500, "Ein Werkzeug f\x81r alles")},
+                 ""},
+        CallCase{"BinkdStartedOutsideTheRequestDirectory",
+                 {.extra_config = "ADDRESS * 2:5020/2\r\n",
+                  .request = "BAR.ZIP\r\n",
+                  .exec_changes_directory = true},
+                 {"BAR.ZIP"},
+                 {kReply},
+                 {sent_row("BAR.ZIP", 2500, "Noch ein Werkzeug")},
                  ""}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 

@@ -85,9 +85,8 @@ std::vector<std::string> names_ending(const std::vector<std::string>& names,
                                       std::string_view suffix);
 
 // A directory under /tmp with a short name, removed with everything in it
-// at the end of its scope. binkd's session file lines hold absolute paths,
-// and the request processor reads such a line with at most 99 characters,
-// so the mailer's directories must have short paths.
+// at the end of its scope. The tests that need long spool paths build them
+// below it on purpose.
 class ShortDir {
  public:
   ShortDir();

@@ -167,12 +167,34 @@ TEST_F(SessionFileTest, MissingLinesMakeNoCheckAndLogOneBlank) {
             (std::vector<std::string>{": DD.MM.YY HH:MM:SS - Request von  "}));
 }
 
-TEST_F(SessionFileTest, LongLineIsReadAsTwoLines) {
-  // 99 characters, then the rest of the same line as a line of its own.
+TEST_F(SessionFileTest, LongLineIsReadWholeAndCutToItsField) {
+  // The keyword inside the line is part of the MAILER value, not a line.
   std::string first = "MAILER " + std::string(92, 'm');
-  read(first + "SYSOP Rest of the line\r\n");
-  EXPECT_EQ(run_.session.mailer, std::string(92, 'm'));
-  EXPECT_EQ(run_.session.sysop, "Rest of the line");
+  read(first + "SYSOP Rest of the line\r\nAKA 2:5020/1\r\n");
+  EXPECT_EQ(run_.session.mailer,
+            (std::string(92, 'm') + "SYSOP Rest of the line").substr(0, kMaxSessionLine));
+  EXPECT_EQ(run_.session.sysop, "");
+  EXPECT_EQ(run_.session.aka, "2:5020/1");
+}
+
+TEST_F(SessionFileTest, ListPathsAreKeptWhole) {
+  // binkd names its spool files by absolute paths of any length.
+  const std::string dir = "/" + std::string(4090, 'd');
+  read("RequestList " + dir + "/0000fe2a.req\r\nResponseList " + dir +
+       "/0000fe2a.rsp\r\nSysop Erika Test\r\n");
+  EXPECT_EQ(run_.session.requestlist, dir + "/0000fe2a.req");
+  EXPECT_EQ(run_.session.responselist, dir + "/0000fe2a.rsp");
+  EXPECT_EQ(run_.session.sysop, "Erika Test");
+}
+
+TEST_F(SessionFileTest, RestOfALineBeyondTheBoundIsSkipped) {
+  // Three pieces' worth of one line: nothing after the bound becomes a line.
+  std::string line = "RESPONSELIST " + std::string(kSessionLineBound, 'r');
+  line += "SYSOP Hidden" + std::string(kSessionLineBound, 's');
+  read(line + "\nBAUD 2400\n");
+  EXPECT_EQ(run_.session.responselist.size(), kSessionLineBound - 13);
+  EXPECT_EQ(run_.session.sysop, "");
+  EXPECT_EQ(run_.session.baud, 2400);
 }
 
 TEST_F(SessionFileTest, OverlongValuesAreCutToTheirFields) {

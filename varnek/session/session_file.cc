@@ -59,8 +59,9 @@ void take_baud(Run& run, const SessionValue& value) {
   check_caller_speed(run, run.session.baud);
 }
 
+// The two list paths are kept whole: a cut path names another file.
 void take_requestlist(Run& run, const SessionValue& value) {
-  run.session.requestlist = cut_copy(value.written, kMaxSessionLine);
+  run.session.requestlist = value.written;
 }
 
 void take_password(Run& run, const SessionValue& value) {
@@ -68,7 +69,7 @@ void take_password(Run& run, const SessionValue& value) {
 }
 
 void take_responselist(Run& run, const SessionValue& value) {
-  run.session.responselist = cut_copy(value.written, kMaxSessionLine);
+  run.session.responselist = value.written;
 }
 
 // The macros show the statuses as written; the fields hold them upper-cased.
@@ -106,6 +107,19 @@ constexpr SessionKeyword kSessionKeywords[] = {
     {"MAILER", take_mailer},
 };
 
+// Reads one line up to its end. A line beyond the bound keeps its first
+// kSessionLineBound characters; the rest of it is skipped, never taken for
+// a line of its own.
+bool read_session_line(TextReader& in, std::string& line) {
+  if (!in.read_piece(line, kSessionLineBound)) return false;
+  std::string rest;
+  bool ended = line.size() < kSessionLineBound || line.back() == '\n';
+  while (!ended && in.read_piece(rest, kSessionLineBound)) {
+    ended = rest.size() < kSessionLineBound || rest.back() == '\n';
+  }
+  return true;
+}
+
 std::string value_after(const std::string& line, std::size_t keyword_length) {
   std::string value = line.substr(keyword_length);
   return text_trim(value);
@@ -133,9 +147,8 @@ void read_session_file(Run& run) {
   if (!in.open(run.session_path)) {
     fatal_file_error(run, kErrSessionFile, run.session_path);
   }
-  // A line longer than the buffer is read on as a line of its own.
-  std::string piece;
-  while (in.read_piece(piece, kMaxSessionLine)) handle_session_line(run, piece);
+  std::string line;
+  while (read_session_line(in, line)) handle_session_line(run, line);
   in.close();
   write_log(run, kLogCaller, run.session.sysop + " " + run.session.aka);
   if (!run.session.mailer.empty()) write_log(run, kLogMailer, run.session.mailer);

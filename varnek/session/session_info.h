@@ -7,7 +7,11 @@
 
 #include "varnek/config/settings.h"
 
+// Width of the text fields that are cut (sysop, mailer).
 inline constexpr std::size_t kMaxSessionLine = 99;
+// A session line is read whole up to this many characters; binkd's lines
+// hold absolute spool paths, which may be as long as the host allows.
+inline constexpr std::size_t kSessionLineBound = 65535;
 inline constexpr std::size_t kMaxAka = 51;
 inline constexpr std::size_t kMaxSessionPassword = 11;
 inline constexpr std::size_t kMaxRemoteStatus = 55;
