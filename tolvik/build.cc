@@ -5,6 +5,7 @@
 
 #include "common/host/console.h"
 #include "common/host/files.h"
+#include "common/host/system_log.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
 #include "tolvik/area_line.h"
@@ -13,9 +14,18 @@
 
 namespace {
 
+// Every message that ends a build with exit code 1 also goes to the system
+// log, so that a build run from a timer leaves its cause behind.
+void log_abort(std::string_view text) { system_log_error("tolvik", text); }
+
+void show_abort(std::string_view text) {
+  console_write(text);
+  log_abort(text);
+}
+
 bool open_config(TextReader& config) {
   if (config.open(kConfigName)) return true;
-  console_write(cannot_open_text(kConfigName));
+  show_abort(cannot_open_text(kConfigName));
   return false;
 }
 
@@ -36,7 +46,7 @@ bool test_create_index_files(const TolvikSettings& settings) {
        {&settings.main_index, &settings.path_index, &settings.desc_index}) {
     HostFile file;
     if (!file.open(*path, OpenMode::kCreate)) {
-      console_write(cannot_open_text(*path));
+      show_abort(cannot_open_text(*path));
       console_write(kPathHint);
       return false;
     }
@@ -82,12 +92,14 @@ int build_index_set(BuildRun& run) {
   if (!test_create_index_files(run.settings)) return 1;
   if (!create_index_files(run)) {
     console_error(kCreateFailed);
+    log_abort(kCreateFailed);
     return 1;
   }
   index_areas(config, run);
   config.close();
   if (!close_index_files(run)) {
     console_error(kWriteFailed);
+    log_abort(kWriteFailed);
     return 1;
   }
   return 0;

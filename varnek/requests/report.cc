@@ -9,6 +9,7 @@
 #include "common/host/text_file.h"
 #include "common/text.h"
 #include "varnek/reply/expansion.h"
+#include "varnek/run/error_report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -72,8 +73,8 @@ void open_reply(Run& run, TextWriter& packet) {
 // is full) would have the mailer send less than the report says was sent,
 // so the run ends. The list stays open into the fatal exit, which counts it.
 [[noreturn]] void response_list_write_failed(Run& run) {
-  console_write(format_text(kResponseListWriteError,
-                            std::string(up_to_nul(run.session.responselist)).c_str()));
+  show_error(run, format_text(kResponseListWriteError,
+                              std::string(up_to_nul(run.session.responselist)).c_str()));
   write_log(run, kLogCantOpenResponseList, run.session.responselist);
   fatal_exit(run);
 }

@@ -5,11 +5,14 @@
 #include "common/host/console.h"
 #include "common/host/files.h"
 #include "common/text.h"
+#include "varnek/run/error_report.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
 void fatal_exit(Run& run) {
-  write_log(run, 1, "Varnek V1.02b Gamma Fehlerhaft beendet");
+  constexpr char kAbortText[] = "Varnek V1.02b Gamma Fehlerhaft beendet";
+  write_log(run, 1, kAbortText);
+  log_fatal_abort(run, kAbortText);
   int closed = close_all_files();
   console_write(format_text("Anzahl der geschlossenen Files = %d\n", closed));
   end_process(15);
@@ -17,7 +20,7 @@ void fatal_exit(Run& run) {
 
 void report_file_error(Run& run, int number, std::string_view name,
                        std::string_view log_text) {
-  console_write(format_text("\nErr: %d. Ich kann die Datei %s nicht oeffnen !?!\n",
+  show_error(run, format_text("\nErr: %d. Ich kann die Datei %s nicht oeffnen !?!\n",
                             number, std::string(up_to_nul(name)).c_str()));
   std::string text =
       log_text.empty() ? format_text("%2d", number) : std::string(log_text);
@@ -31,7 +34,7 @@ void fatal_file_error(Run& run, int number, std::string_view name,
 }
 
 void report_missing_file(Run& run, std::string_view path) {
-  console_write(format_text("\nErr:     File %s nicht vorhanden !\n",
+  show_error(run, format_text("\nErr:     File %s nicht vorhanden !\n",
                             std::string(up_to_nul(path)).c_str()));
   write_log(run, 2, path);
 }

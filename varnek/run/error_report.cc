@@ -1,0 +1,37 @@
+// Console error messages and fatal aborts, also sent to the system log.
+#include "varnek/run/error_report.h"
+
+#include <string>
+
+#include "common/host/console.h"
+#include "common/host/path.h"
+#include "common/host/system_log.h"
+#include "common/text.h"
+#include "varnek/run/run.h"
+
+namespace {
+
+constexpr char kIdent[] = "varnek";
+
+void send_with_task(const Run& run, std::string_view cp437) {
+  std::string line = "Task " + decimal_text(run.task) + ": ";
+  line += cp437;
+  system_log_error(kIdent, line);
+}
+
+}  // namespace
+
+void show_error(Run& run, std::string_view cp437) {
+  console_write(cp437);
+  std::string_view text = cp437;
+  while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  if (text.starts_with("Err")) send_with_task(run, text);
+}
+
+void log_fatal_abort(Run& run, std::string_view cp437) {
+  std::string line(cp437);
+  line += " (Verzeichnis ";
+  line += absolute_path("");
+  line += ")";
+  send_with_task(run, line);
+}
