@@ -4,6 +4,7 @@
 #include "common/host/console.h"
 #include "common/host/files.h"
 #include "common/text.h"
+#include "varnek/config/config_check.h"
 #include "varnek/config/config_reader.h"
 #include "varnek/requests/request_loop.h"
 #include "varnek/run/fatal.h"
@@ -32,6 +33,10 @@ int run_config_test(Run& run) {
   run.config_test = true;
   read_configuration(run);
   console_write("\n\nScheinbar alles ok...\n");
+  // What a call will need goes to standard error, so that the listing
+  // and its last line stay as they are.
+  console_flush();
+  report_findings(configuration_findings(run));
   return 0;
 }
 

@@ -281,6 +281,19 @@ bool designator_reads_as_task(std::string_view designator, int32_t task) {
   return read_decimal(designator) == task;
 }
 
+bool config_key_takes(std::string_view upper_line) {
+  for (const Key& key : kKeys) {
+    if (upper_line.starts_with(key.keyword)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string_view> config_keywords() {
+  std::vector<std::string_view> keywords;
+  for (const Key& key : kKeys) keywords.emplace_back(key.keyword);
+  return keywords;
+}
+
 void handle_config_line(Run& run, std::string_view raw_line) {
   ConfigLine line;
   line.written = std::string(raw_line);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 struct Run;
 
@@ -15,6 +16,13 @@ void read_configuration(Run& run);
 
 // Handles one line of varnek.cfg as read (before trimming).
 void handle_config_line(Run& run, std::string_view raw_line);
+
+// Whether a key takes the line (trimmed and upper-cased): the line begins
+// with the key.
+bool config_key_takes(std::string_view upper_line);
+
+// Every key of varnek.cfg, in the order the reader tries them.
+std::vector<std::string_view> config_keywords();
 
 // Whether a designator text stands for the task: read leniently as a
 // decimal integer and compared with it.

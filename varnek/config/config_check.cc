@@ -1,0 +1,214 @@
+// The checks of `varnek CFG`: what a call will need, reported on standard error.
+#include "varnek/config/config_check.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/host/console.h"
+#include "common/host/file_checks.h"
+#include "common/host/text_file.h"
+#include "common/text.h"
+#include "varnek/config/config_reader.h"
+#include "varnek/run/run.h"
+
+namespace {
+
+constexpr std::size_t kMaxSuggestionDistance = 2;
+constexpr char kNoPasswordFile[] = "NEIN";
+
+// Edit distance (insert, delete, replace one character) of two words.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t above = row[j];
+      std::size_t replace = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, replace});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The first word of a trimmed line: up to its first blank or tab.
+std::string first_word(const std::string& line) {
+  return line.substr(0, line.find_first_of(" \t"));
+}
+
+// Reads varnek.cfg again, numbering its lines as the listing does.
+void check_lines(std::vector<std::string>& findings) {
+  TextReader file;
+  if (!file.open(kConfigFileName)) return;
+  int line_number = 0;
+  std::string piece;
+  while (file.read_piece(piece, kMaxConfigLine)) {
+    std::string line = piece;
+    text_trim(line);
+    text_upper(line);
+    if (!line.empty() && line[0] != ';' && !config_key_takes(line)) {
+      std::string word = first_word(line);
+      std::string finding = format_text("Zeile %d: %s ist kein Schl\x81ssel", line_number,
+                                        word.c_str());
+      std::string_view nearest = nearest_keyword(word);
+      if (!nearest.empty()) finding += " - gemeint ist wohl " + std::string(nearest);
+      findings.push_back(finding);
+    }
+    ++line_number;
+  }
+  file.close();
+}
+
+// The directory part of a path text ("" for the working directory).
+std::string directory_of(const std::string& path_text) {
+  std::size_t end = path_text.find_last_of("\\/");
+  return end == std::string::npos ? std::string() : path_text.substr(0, end + 1);
+}
+
+std::string shown(const std::string& path_text) {
+  return path_text.empty() ? std::string("(Arbeitsverzeichnis)") : path_text;
+}
+
+void check_directory(std::vector<std::string>& findings, const char* key,
+                     const std::string& dir) {
+  std::string head = std::string(key) + " " + shown(dir) + ": ";
+  switch (directory_write_access(dir)) {
+    case Access::kMissing:
+      findings.push_back(head + "Verzeichnis fehlt");
+      break;
+    case Access::kWrongKind:
+      findings.push_back(head + "ist kein Verzeichnis");
+      break;
+    case Access::kDenied:
+      findings.push_back(head + "Verzeichnis nicht beschreibbar");
+      break;
+    case Access::kUsable:
+      break;
+  }
+}
+
+void check_file(std::vector<std::string>& findings, const char* key,
+                const std::string& path, const char* kind) {
+  Access access = file_read_access(path);
+  if (access == Access::kUsable) return;
+  std::string head = std::string(key) + " " + path + ": " + kind;
+  findings.push_back(head + (access == Access::kMissing ? " fehlt" : " nicht lesbar"));
+}
+
+struct NamedFile {
+  const char* key;
+  const std::string* path;
+};
+
+void check_directories(const Settings& settings, std::vector<std::string>& findings) {
+  check_directory(findings, "PKTPATH", settings.pktpath);
+  if (!settings.logfile.empty()) {
+    check_directory(findings, "LOGFILE", directory_of(settings.logfile));
+  }
+  // The task's directory is made below TEMPDIR, one level only.
+  if (!settings.tempdir.empty()) {
+    std::string parent = directory_of(settings.tempdir);
+    if (!is_directory(parent)) {
+      findings.push_back("TEMPDIR " + shown(parent) + ": Verzeichnis fehlt");
+    }
+  }
+}
+
+// The hard-disk set is needed by every call; a missing CD set only means
+// that there are no CD areas.
+void check_index_files(const Settings& settings, std::vector<std::string>& findings) {
+  const NamedFile hard_disk[] = {{"HDMAININDEX", &settings.hdmainindex},
+                                 {"HDMAINPATHINDEX", &settings.hdmainpathindex},
+                                 {"HDMAINDESCINDEX", &settings.hdmaindescindex}};
+  if (settings.hdmainindex.empty()) findings.push_back("HDMAININDEX fehlt in varnek.cfg");
+  for (const NamedFile& file : hard_disk) {
+    if (!file.path->empty()) check_file(findings, file.key, *file.path, "Indexdatei");
+  }
+  const NamedFile cd[] = {{"CDMAININDEX", &settings.cdmainindex},
+                          {"CDMAINPATHINDEX", &settings.cdmainpathindex},
+                          {"CDMAINDESCINDEX", &settings.cdmaindescindex}};
+  std::vector<std::string> cd_findings;
+  int configured = 0;
+  for (const NamedFile& file : cd) {
+    if (file.path->empty()) continue;
+    ++configured;
+    check_file(cd_findings, file.key, *file.path, "Indexdatei");
+  }
+  if (configured > 0 && cd_findings.size() == static_cast<std::size_t>(configured) &&
+      file_read_access(settings.cdmainindex) == Access::kMissing) {
+    findings.push_back("Hinweis: kein CD-Index (" + shown(settings.cdmainindex) +
+                       " fehlt), CD-Bereiche werden nicht durchsucht");
+  } else {
+    findings.insert(findings.end(), cd_findings.begin(), cd_findings.end());
+  }
+}
+
+// The path of a REQUESTMAIL, SENDMAIL or SENDDATEI entry: after its first
+// blank (the whole entry without one), trimmed.
+std::string entry_path(const std::string& entry) {
+  std::size_t blank = entry.find(' ');
+  std::string path = blank == std::string::npos ? entry : entry.substr(blank + 1);
+  return text_trim(path);
+}
+
+void check_text_files(const Settings& settings, std::vector<std::string>& findings) {
+  if (settings.vnheader.empty()) findings.push_back("VNHEADER fehlt in varnek.cfg");
+  if (settings.vnfooter.empty()) findings.push_back("VNFOOTER fehlt in varnek.cfg");
+  const NamedFile templates[] = {
+      {"VNHEADER", &settings.vnheader},         {"VNFOOTER", &settings.vnfooter},
+      {"VNNOTFOUND", &settings.vnnotfound},     {"TWITTEMPLATE", &settings.twittemplate},
+      {"SLOWTEMPLATE", &settings.slowtemplate}, {"NOREQTEMPLATE", &settings.noreqtemplate},
+      {"CRAZYTEMPLATE", &settings.crazytemplate}};
+  for (const NamedFile& file : templates) {
+    if (!file.path->empty()) check_file(findings, file.key, *file.path, "Datei");
+  }
+  if (!settings.passwordfile.empty() && settings.passwordfile != kNoPasswordFile) {
+    check_file(findings, "PASSWORDFILE", settings.passwordfile, "Datei");
+  }
+  struct NamedList {
+    const char* key;
+    const std::vector<std::string>* entries;
+  };
+  for (const NamedList& list : {NamedList{"REQUESTMAIL", &settings.requestmail},
+                                NamedList{"SENDMAIL", &settings.sendmail},
+                                NamedList{"SENDDATEI", &settings.senddatei}}) {
+    for (const std::string& entry : *list.entries) {
+      check_file(findings, list.key, entry_path(entry), "Datei");
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view nearest_keyword(std::string_view word) {
+  std::string_view nearest;
+  std::size_t best = kMaxSuggestionDistance + 1;
+  for (std::string_view keyword : config_keywords()) {
+    std::size_t distance = edit_distance(word, keyword);
+    if (distance < best) {
+      best = distance;
+      nearest = keyword;
+    }
+  }
+  return nearest;
+}
+
+std::vector<std::string> configuration_findings(const Run& run) {
+  std::vector<std::string> findings;
+  check_lines(findings);
+  check_directories(run.settings, findings);
+  check_index_files(run.settings, findings);
+  check_text_files(run.settings, findings);
+  return findings;
+}
+
+void report_findings(const std::vector<std::string>& findings) {
+  if (findings.empty()) return;
+  std::string text;
+  for (const std::string& finding : findings) text += finding + "\n";
+  text += findings.size() == 1 ? std::string("1 Befund\n")
+                               : format_text("%d Befunde\n", static_cast<int>(findings.size()));
+  console_error(text);
+}
