@@ -1,25 +1,21 @@
-// The installed tree: programs, sample system and manual pages, and that they work.
+// The installed tree: programs, sample system and manual pages, and that they work;
+// an instrumented tree is never installed.
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "peer_support.h"
+#include "sample_call.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kInstallLimitSeconds = 120;
-constexpr int kRunLimitSeconds = 30;
 
-bool executable(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR);
-}
+#ifndef VARNEK_INSTRUMENTED
 
 class InstalledTree : public ::testing::Test {
  protected:
@@ -62,31 +58,23 @@ TEST_F(InstalledTree, HoldsProgramsSamplesAndManPages) {
 // The installed sample system answers its sample call, and the installed
 // printer shows the reply readably.
 TEST_F(InstalledTree, SampleSystemAnswersItsSampleCall) {
-  const std::string system = top_.sub("system");
-  fs::copy(installed("share/varnek"), system, fs::copy_options::recursive);
-  fs::create_directories(system + "/pakete");
-  fs::create_directories(system + "/temp");
-
-  BoundedResult built = run_bounded(system, {installed("bin/tolvik"), "-H"}, kRunLimitSeconds);
-  ASSERT_EQ(built.exit_code, 0) << built.output;
-  EXPECT_EQ(built.output.find("???????"), std::string::npos) << built.output;
-
-  BoundedResult call =
-      run_bounded(system, {installed("bin/varnek"), "anruf.srf", "1"}, kRunLimitSeconds);
-  ASSERT_EQ(call.exit_code, 0) << call.output;
-  std::string list = read_file(system + "/anruf.rsp");
-  ASSERT_EQ(list.compare(0, 1, "="), 0) << list;
-  std::string reply = list.substr(1, list.find('\r') - 1);
-
-  BoundedResult shown = run_bounded(system, {installed("bin/pktview"), reply}, kRunLimitSeconds);
-  ASSERT_EQ(shown.exit_code, 0) << shown.output;
-  for (const char* line :
-       {"From     Hans Mueller (2:5020/2)\n", "To       Erika Test (2:5020/1)\n",
-        "Subject  Dein Filerequest\n", "         ^AMSGID: 2:5020/2 ",
-        "Deine Grenzen f\xC3\xBCr diesen Anruf:\n", "\xE2\x96\xA0 Dein Requestauftrag:\n",
-        "INTERN.ZIP    Passwort fehlt oder ist falsch\n"}) {
-    EXPECT_NE(shown.output.find(line), std::string::npos) << line << "\n" << shown.output;
-  }
+  expect_sample_call_answered(installed("bin"), installed("share/varnek"), top_);
 }
+
+#else
+
+// An instrumented tree refuses to be installed, so no sanitizer build ever
+// lands in a prefix.
+TEST(InstrumentedTree, IsNeverInstalled) {
+  ShortDir top;
+  BoundedResult installed = run_bounded(
+      top.path(), {find_program("cmake"), "--install", VARNEK_BUILD_DIR, "--prefix", top.sub("p")},
+      kInstallLimitSeconds);
+  EXPECT_NE(installed.exit_code, 0);
+  EXPECT_NE(installed.output.find("instrumented"), std::string::npos) << installed.output;
+  EXPECT_FALSE(fs::exists(top.sub("p/bin/varnek")));
+}
+
+#endif
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The sample system answering its sample call, with programs from a given directory.
+#pragma once
+
+#include <string>
+
+#include "peer_support.h"
+
+// Whether the path is a regular file that its owner may run.
+bool executable(const std::string& path);
+
+// Copies the sample system from samples_dir to a directory below top, builds
+// its index with tolvik from bin_dir, answers anruf.srf with varnek and shows
+// the reply packet with pktview; checks each step (gtest failures).
+void expect_sample_call_answered(const std::string& bin_dir, const std::string& samples_dir,
+                                 const ShortDir& top);
