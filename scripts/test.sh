@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev faketime binkd crashmail clang libclang-rt-14-dev)
+packages=(cmake g++ make libgtest-dev faketime binkd crashmail clang libclang-rt-14-dev dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,13 +19,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-build=build/test
+# The trees of this command live in build-test/, apart from the build/ of an
+# install, so that an install never meets an instrumented tree.
+build=build-test/main
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs") | tee "$build/ctest.log"
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
-asan=build/asan
+asan=build-test/asan
 cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_SANITIZE=ON >/dev/null
 cmake --build "$asan" -j"$jobs"
 # faketime preloads its library ahead of the sanitizer runtime, which the
@@ -35,7 +37,7 @@ cmake --build "$asan" -j"$jobs"
 
 # Every fuzz target for 30 seconds on its corpus (clang, libFuzzer), all at
 # once; the regressions of each target are replayed first.
-fuzz=build/fuzz
+fuzz=build-test/fuzz
 CXX=clang++ cmake -S . -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_FUZZ=ON \
   -DVARNEK_TESTS=OFF >/dev/null
 cmake --build "$fuzz" -j"$jobs"
