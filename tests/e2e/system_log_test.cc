@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -73,13 +73,26 @@ ProgramResult run_logged(const Scratch& s, const std::string& program,
   return result;
 }
 
-// The text of an RFC 3164 line of the ident, at priority user.err; empty
-// when the line has another form.
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The text of an RFC 3164 line of the ident at priority user.err,
+// "<11>Mmm dd hh:mm:ss ident[pid]: text"; empty when the line has another form.
 std::string message_of(const std::string& line, const std::string& ident) {
-  static const std::regex form(R"(<11>[A-Z][a-z]{2} [ 0-9][0-9] \d\d:\d\d:\d\d ([a-z]+)\[\d+\]: (.*))");
-  std::smatch match;
-  if (!std::regex_match(line, match, form) || match[1] != ident) return "";
-  return match[2];
+  constexpr std::size_t kStampLength = 15;  // "Dec 20 12:00:00"
+  const std::string head = "<11>";
+  if (line.rfind(head, 0) != 0 || line.size() < head.size() + kStampLength + 1) return "";
+  std::string_view stamp(line.data() + head.size(), kStampLength);
+  if (stamp[3] != ' ' || stamp[6] != ' ' || stamp[9] != ':' || stamp[12] != ':') return "";
+  std::string_view rest(line);
+  rest.remove_prefix(head.size() + kStampLength);
+  const std::string start = " " + ident + "[";
+  if (rest.rfind(start, 0) != 0) return "";
+  rest.remove_prefix(start.size());
+  std::size_t end = rest.find("]: ");
+  if (end == std::string_view::npos || !all_digits(rest.substr(0, end))) return "";
+  return std::string(rest.substr(end + 3));
 }
 
 struct LogCase {
