@@ -21,7 +21,7 @@ void fatal_exit(Run& run) {
 void report_file_error(Run& run, int number, std::string_view name,
                        std::string_view log_text) {
   show_error(run, format_text("\nErr: %d. Ich kann die Datei %s nicht oeffnen !?!\n",
-                            number, std::string(up_to_nul(name)).c_str()));
+                              number, std::string(up_to_nul(name)).c_str()));
   std::string text =
       log_text.empty() ? format_text("%2d", number) : std::string(log_text);
   write_log(run, 8, text);
@@ -35,7 +35,7 @@ void fatal_file_error(Run& run, int number, std::string_view name,
 
 void report_missing_file(Run& run, std::string_view path) {
   show_error(run, format_text("\nErr:     File %s nicht vorhanden !\n",
-                            std::string(up_to_nul(path)).c_str()));
+                              std::string(up_to_nul(path)).c_str()));
   write_log(run, 2, path);
 }
 
