@@ -87,8 +87,9 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 // the same, and host_path names an entry that exists as written.
 bool HostFile::open(std::string_view path_text, OpenMode mode) {
   close();
+  std::string as_written;
   if (mode != OpenMode::kCreateExclusive) {
-    std::string as_written = host_path_as_written(path_text);
+    as_written = host_path_as_written(path_text);
     if (!as_written.empty()) {
       switch (open_descriptor(as_written, mode, open_flags(mode) & ~O_CREAT)) {
         case Opened::kYes:
@@ -100,7 +101,10 @@ bool HostFile::open(std::string_view path_text, OpenMode mode) {
       }
     }
   }
-  return open_host(host_path(path_text), mode);
+  std::string host = host_path(path_text);
+  // A file to read that has no other name than the one just tried is missing.
+  if (mode == OpenMode::kRead && host == as_written) return false;
+  return open_host(host, mode);
 }
 
 bool HostFile::open_host(const std::string& host, OpenMode mode) {

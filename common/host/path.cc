@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,11 +67,24 @@ std::string lower_ascii(std::string_view text) {
 // directory's change time when it was read.
 struct Listing {
   struct timespec changed = {};
+  // Whether the change time was old enough when the directory was read that
+  // any later change shows as a new time: a file system stamps a change with
+  // a clock of coarse steps (two seconds on some), so a change made within
+  // the same step as the reading may leave the time as it was.
+  bool settled = false;
   std::unordered_map<std::string, std::string> by_lower;
 };
 
+// Seconds within which a directory's change time is not trusted to show
+// every change.
+constexpr time_t kTimeStampStep = 2;
+
 bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool settled_at(const struct timespec& changed, const struct timespec& now) {
+  return changed.tv_sec + kTimeStampStep < now.tv_sec;
 }
 
 // Directories are read once and again only when they have changed, so that
@@ -85,6 +99,8 @@ std::unordered_map<std::string, Listing>& listings() {
 // The listing of dir, read anew when forced or when the directory changed.
 const Listing* listing_of(const std::string& dir, bool force, bool& fresh) {
   const char* name = dir.empty() ? "." : dir.c_str();
+  struct timespec now = {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
   struct stat info;
   if (::stat(name, &info) != 0) return nullptr;
   Listing& listing = listings()[dir];
@@ -98,6 +114,7 @@ const Listing* listing_of(const std::string& dir, bool force, bool& fresh) {
   if (handle == nullptr) return nullptr;
   listing.by_lower.clear();
   listing.changed = info.st_mtim;
+  listing.settled = settled_at(info.st_mtim, now);
   while (const struct dirent* entry = ::readdir(handle)) {
     std::string_view candidate(entry->d_name);
     std::string& best = listing.by_lower[lower_ascii(candidate)];
@@ -116,11 +133,17 @@ std::string find_case_match(const std::string& dir, std::string_view name, bool&
     const Listing* listing = listing_of(dir, force, fresh);
     if (listing == nullptr) return {};
     auto found = listing->by_lower.find(key);
-    // A time stamp may not show a change made a moment ago: a name that is
-    // missing from a kept listing, or kept there but gone from the disk, is
-    // looked for once more.
-    if (found != listing->by_lower.end() &&
-        (fresh || entry_exists(join(dir, found->second), directory))) {
+    if (found == listing->by_lower.end()) {
+      // A name missing from a settled listing of an unchanged directory is
+      // missing from the disk: a stale index full of such names costs no
+      // reading of the directory per name. Only a listing whose time may
+      // not show a change made a moment ago is read once more.
+      if (fresh || listing->settled) break;
+      continue;
+    }
+    // A name kept in the listing but gone from the disk is looked for once
+    // more.
+    if (fresh || entry_exists(join(dir, found->second), directory)) {
       return found->second;
     }
     if (fresh) break;

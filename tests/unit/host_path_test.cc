@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -123,4 +124,42 @@ TEST_F(HostPathTest, ResolvedDirectoriesAreKeptPerWorkingDirectory) {
   EXPECT_EQ(host_path("DATA\\README.TXT"), "Data/readme.txt");
   EXPECT_EQ(host_path(root_text() + "\\DATA\\README.TXT"),
             (root_ / "Data" / "readme.txt").string());
+}
+
+// A directory listed once is read again only when its time stamp moved, so
+// that a stale index does not cost a reading per missing name. A time stamp
+// from the last moments may not show a change yet: such a listing is read
+// again for a name it lacks. The file is made and the directory's time put
+// back, as a change within one step of the file system's clock would leave it.
+TEST_F(HostPathTest, ListedDirectoryIsReadAgainOnlyWhenItChanged) {
+  struct Case {
+    const char* what;
+    bool old_stamp;
+    bool found_before_touch;
+  };
+  const Case cases[] = {
+      {"settled time stamp", true, false},
+      {"time stamp of a moment ago", false, true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = root_ / ("Area" + std::to_string(number++));
+    fs::create_directory(dir);
+    std::ofstream(dir / "other.txt") << "x";
+    if (c.old_stamp) {
+      fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    const auto stamp = fs::last_write_time(dir);
+    const std::string text = root_text() + "\\" + dir.filename().string() + "\\NEW.TXT";
+    EXPECT_EQ(host_path(text), (dir / "NEW.TXT").string());  // kept as written
+
+    std::ofstream(dir / "new.txt") << "x";
+    fs::last_write_time(dir, stamp);
+    EXPECT_EQ(host_path(text),
+              (dir / (c.found_before_touch ? "new.txt" : "NEW.TXT")).string());
+
+    fs::last_write_time(dir, stamp + std::chrono::seconds(1));
+    EXPECT_EQ(host_path(text), (dir / "new.txt").string());
+  }
 }
