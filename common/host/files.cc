@@ -115,18 +115,23 @@ bool HostFile::open_host(const std::string& host, OpenMode mode) {
 
 HostFile::Opened HostFile::open_descriptor(const std::string& host, OpenMode mode, int flags) {
   ignore_file_size_signal();
+  // A file to read is opened without waiting, so that a FIFO without a
+  // writer does not hold the run at the open.
+  if (mode == OpenMode::kRead) flags |= O_NONBLOCK;
   int fd;
   do {
     fd = ::open(host.c_str(), flags | O_CLOEXEC, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOENT ? Opened::kNoEntry : Opened::kFailed;
-  // Reading a directory opens on POSIX; the system never treats one as a
-  // file. (Writing one does not open.) A file opened for reading keeps
-  // the size it had then.
+  // Only a regular file is read: a directory opens on POSIX, a FIFO or a
+  // device would block or never end (/dev/zero). The system treats each as
+  // a file that cannot be opened. A file opened for reading keeps the size
+  // it had then.
   read_size_ = -1;
   if (mode == OpenMode::kRead) {
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
       ::close(fd);
       return Opened::kFailed;
     }

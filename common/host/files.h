@@ -26,8 +26,8 @@ class HostFile {
   HostFile& operator=(HostFile&& other) noexcept;
 
   // Opens the file named by a path text (resolved through host_path).
-  // Returns false when it cannot be opened; a regular file or device only
-  // (a directory never opens).
+  // Returns false when it cannot be opened. For reading, a regular file
+  // only: a directory, FIFO or device does not open (nor blocks).
   bool open(std::string_view path_text, OpenMode mode);
   // Opens a host path as it is, without host_path.
   bool open_host(const std::string& host, OpenMode mode);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,6 +66,43 @@ TEST_F(HostFileTest, OpenModes) {
   EXPECT_FALSE(file.open(root_.string(), OpenMode::kRead));
   EXPECT_FALSE(can_open_for_reading(root_.string()));
   EXPECT_TRUE(can_open_for_reading(at("OLD.TXT")));
+}
+
+// Only regular files are read: a FIFO that nobody writes, a device that
+// never ends and a directory each fail at once, as a file that cannot be
+// opened, and the record of open files holds none of them. A regular file
+// read afterwards blocks on nothing (its descriptor is back to blocking).
+TEST_F(HostFileTest, ReadsRegularFilesOnly) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  fs::create_directory(root_ / "dir");
+  put("plain.txt", "Zeile\n");
+  struct Case {
+    std::string path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {at("fifo"), false},
+      {"/dev/zero", false},
+      {"/dev/null", false},
+      {at("dir"), false},
+      {at("plain.txt"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TextReader reader;
+    EXPECT_EQ(reader.open(c.path), c.opens);
+    EXPECT_EQ(open_file_count(), c.opens ? 1 : 0);
+    EXPECT_EQ(can_open_for_reading(c.path), c.opens);
+    if (c.opens) {
+      std::string piece;
+      EXPECT_TRUE(reader.read_piece(piece, 100));
+      EXPECT_EQ(piece, "Zeile\n");
+      EXPECT_FALSE(reader.read_piece(piece, 100));
+    }
+  }
+  // Writing a device is not refused.
+  HostFile sink;
+  EXPECT_TRUE(sink.open("/dev/null", OpenMode::kAppend));
 }
 
 // Every mode opens (or creates) the entry that host_path names, whether the
