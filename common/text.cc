@@ -131,6 +131,14 @@ int32_t read_decimal(std::string_view text) {
 double read_double(std::string_view text) {
   bool negative = false;
   std::size_t i = skip_space_and_sign(text, negative);
+  // A number begins with a digit or a point and a digit; the words INF,
+  // INFINITY and NAN that from_chars would also take are nothing readable.
+  auto digit_at = [&](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  if (!digit_at(i) && !(i < text.size() && text[i] == '.' && digit_at(i + 1))) {
+    return 0.0;
+  }
   // from_chars never consults the locale, so "1.5" is 1.5 under any LC_*.
   double value = 0.0;
   auto result = std::from_chars(text.data() + i, text.data() + text.size(),

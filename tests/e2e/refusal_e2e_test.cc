@@ -1,6 +1,8 @@
 // End-to-end tests of refused calls: twits, slow callers, no-request hours.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -383,4 +385,22 @@ TEST(RefusalE2E, ResponseListThatCannotBeOpenedDoesNotStopTheRefusal) {
   expect_packet(s.read("pkt/" + packets[0]), packets[0], e);
   EXPECT_EQ(split_lines(mask_log_times(s.read("VARNEK.LOG"))), refusal_log(e));
   EXPECT_FALSE(s.exists("missing"));
+}
+
+// A refusal template that cannot be opened ends the run; the fatal exit
+// counts the log and the refusal packet it was being copied into.
+TEST(RefusalE2E, MissingRefusalTemplateIsFatalWithThePacketCounted) {
+  Scratch s;
+  write_system(s, "TWITNAME ERIKA TEST\r\n");
+  std::filesystem::remove(s.path("twit.txt"));
+  write_session(s, Caller{});
+  ProgramResult r = s.varnek({"call.srf", "1"}, kMoment);
+  EXPECT_EQ(r.exit_code, 15);
+  const std::string tail =
+      "\nErr: 6. Ich kann die Datei TWIT.TXT nicht oeffnen !?!\n"
+      "Anzahl der geschlossenen Files = 2\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  std::string log = mask_log_times(s.read("VARNEK.LOG"));
+  EXPECT_NE(log.find("! DD.MM.YY HH:MM:SS - Datei-Fehler-Nr:  6\r\n"), std::string::npos) << log;
 }

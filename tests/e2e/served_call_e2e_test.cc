@@ -261,6 +261,8 @@ TEST_F(ServedCall, MissingEssentialFilesEndTheRun) {
       {"call.req", 2, " 2", 1}, {"HD.IDX", 3, " 3 keine HD-Files?", 1},
       {"HD.PTH", 1, " 1", 2},   {"HD.DSC", 9, " 9", 3},
       {"FOOTER.TXT", 11, "11", 2},
+      // The reply packet is open beside the log and the hard-disk index.
+      {"HEADER.TXT", 6, " 6", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.removed);

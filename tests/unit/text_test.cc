@@ -126,4 +126,10 @@ TEST(TextTest, ReadDoubleIgnoresLocaleAndStopsAtJunk) {
   EXPECT_DOUBLE_EQ(read_double("1e2"), 100.0);
   EXPECT_DOUBLE_EQ(read_double("x"), 0.0);
   EXPECT_DOUBLE_EQ(read_double(""), 0.0);
+  // Words are nothing readable, whatever from_chars would make of them.
+  for (const char* word : {"INF", "inf", "-Inf", "INFINITY", "+infinity", "NAN", "nan",
+                           "-NaN", "NAN(1)", " INF2", ".", "-.", ".E5"}) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(read_double(word), 0.0);
+  }
 }

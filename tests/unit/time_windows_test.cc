@@ -95,6 +95,9 @@ TEST(TimeWindowsTest, FirstApplyingCrazyHourEntryWins) {
       {{"20:00 22:00 8 2 2 2"}, at(21, 0), kMonday, false, 2, 2, 2},
       {{"20:00 22:00 0 2 2 2"}, at(21, 0), kMonday, false, 2, 2, 2},
       {{"20:00 22:00 * X 2 2"}, at(21, 0), kMonday, true, 0, 2, 2},
+      // The words INF, INFINITY and NAN are nothing readable: 0.
+      {{"20:00 22:00 * INF NAN INFINITY"}, at(21, 0), kMonday, true, 0, 0, 0},
+      {{"20:00 22:00 * -inf nan(7) Infinity"}, at(21, 0), kMonday, true, 0, 0, 0},
       // Fewer than six fields: never applies, no factors kept.
       {{"20:00 22:00 * 2 2"}, at(21, 0), kMonday, false, 0, 0, 0},
       {{"20:00 22:00 *"}, at(21, 0), kMonday, false, 0, 0, 0},

@@ -176,10 +176,8 @@ void write_reply_packet(Run& run, std::string_view template_path,
   TextWriter out;
   open_packet_text(run, out, kErrReplyPacket, path);
   TextReader in;
-  if (!in.open(template_path)) {
-    out.close();
-    fatal_file_error(run, kErrTemplate, template_path);
-  }
+  // The packet stays open, so that the fatal exit counts it.
+  if (!in.open(template_path)) fatal_file_error(run, kErrTemplate, template_path);
   if (!copy_template(run.macros, in, out)) {
     packet_write_failed(run, kErrReplyPacket, path);
   }
