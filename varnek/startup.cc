@@ -50,6 +50,7 @@ std::string varnek_banner() {
 }
 
 int run_varnek(Run& run, const std::vector<std::string>& args) {
+  catch_memory_exhaustion(run);
   console_write(varnek_banner());
   run.task = 1;
   if (args.size() == 2) {

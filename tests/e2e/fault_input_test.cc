@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/host/files.h"
 #include "common/index_records.h"
 #include "harness.h"
@@ -69,10 +73,19 @@ class Call {
   }
 
   ProgramResult run() {
+    write_inputs();
+    return s_.varnek({"call.srf", "1"});
+  }
+
+  void write_inputs() const {
     s_.write("varnek.cfg", config_);
     s_.write("call.srf", session_);
     s_.write("call.req", requests_);
-    return s_.varnek({"call.srf", "1"});
+  }
+
+  // Runs with the inputs as they are, ended after a while if it hangs.
+  ProgramResult run_as_is() const {
+    return s_.run("timeout", {"20", varnek_path(), "call.srf", "1"});
   }
 
   // The files the response list names besides the packets, as paths
@@ -230,17 +243,87 @@ TEST(FaultInput, TolvikReadsLinesOfAHundredThousandCharacters) {
   EXPECT_EQ(decode_main_record(main.data() + main.size() - kMainRecordSize).name, "FOO.ZIP");
 }
 
+// A call takes the first 10,000 request lines; the rest are read and
+// dropped, with one log line that counts them (lines not kept anyway, such
+// as empty ones, are not counted).
 TEST(FaultInput, RequestListOfAHundredThousandLinesFinishes) {
   Call call;
-  std::string list;
-  for (int line = 0; line < 100000; ++line) list += "R" + std::to_string(line) + ".ZIP\r\n";
-  call.requests_ = list + "FOO.ZIP\r\n";
+  std::string list = "FOO.ZIP\r\n";
+  for (int line = 0; line < 100000; ++line) {
+    list += "R" + std::to_string(line) + ".ZIP\r\n";
+    if (line % 1000 == 0) list += "\r\nC:\\X\r\n";
+  }
+  call.requests_ = list + "BAR.ZIP\r\n";
   ProgramResult r = call.run();
   ASSERT_EQ(r.exit_code, 0) << r.out.substr(0, 2000);
   EXPECT_EQ(call.sent(), (std::vector<std::string>{"AREA/FOO.ZIP"}));
   std::string log = call.log();
-  EXPECT_NE(log.find("(Not found) R99999.ZIP"), std::string::npos);
+  EXPECT_NE(log.find("(Not found) R9998.ZIP"), std::string::npos);
+  EXPECT_EQ(log.find("R9999.ZIP"), std::string::npos);
+  EXPECT_EQ(log.find("BAR.ZIP"), std::string::npos);
+  const std::string dropped = " - (Max Requests) 90002 Zeilen verworfen\r\n";
+  std::size_t at = log.find(dropped);
+  EXPECT_NE(at, std::string::npos) << log.substr(0, 500);
+  EXPECT_EQ(log.find(dropped, at + 1), std::string::npos);
+  EXPECT_EQ(log.substr(at - 19, 2), "- ");
+  std::size_t frec = 0;
+  for (std::size_t p = log.find("(Frec) "); p != std::string::npos; p = log.find("(Frec) ", p + 1)) {
+    ++frec;
+  }
+  EXPECT_EQ(frec, 10000u);
   EXPECT_NE(log.find("Gamma End"), std::string::npos);
+}
+
+// The log with its times and the random part of packet names masked.
+std::string masked_log(const Call& call) {
+  std::string log = mask_log_times(call.log());
+  for (std::size_t at = log.find(".pkt"); at != std::string::npos; at = log.find(".pkt", at + 1)) {
+    if (at >= 8) log.replace(at - 8, 8, "NNNNNNNN");
+  }
+  return log;
+}
+
+// An input that is a FIFO (nobody writing, or a writer that never writes),
+// a device that never ends, or a directory is a file that cannot be opened:
+// the run ends as it does when the file is missing, and never hangs.
+TEST(FaultInput, InputsThatAreNotPlainFilesCountAsMissing) {
+  enum class Kind { kFifo, kHeldFifo, kZeroDevice, kDirectory };
+  const char* inputs[] = {"call.req", "HEADER.TXT", "NOTFOUND.TXT", "NEWS.TXT", "PASSWORT.CFG"};
+  for (const char* input : inputs) {
+    Call missing;
+    missing.write_inputs();
+    fs::remove(missing.s_.path(input));
+    ProgramResult expected = missing.run_as_is();
+    ASSERT_NE(expected.exit_code, 124);
+    for (Kind kind : {Kind::kFifo, Kind::kHeldFifo, Kind::kZeroDevice, Kind::kDirectory}) {
+      SCOPED_TRACE(std::string(input) + " kind " + std::to_string(static_cast<int>(kind)));
+      Call call;
+      call.write_inputs();
+      const std::string path = call.s_.path(input);
+      fs::remove(path);
+      int writer = -1;
+      switch (kind) {
+        case Kind::kFifo:
+        case Kind::kHeldFifo:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+          // Held open for reading and writing, so a reader would wait for data.
+          if (kind == Kind::kHeldFifo) writer = ::open(path.c_str(), O_RDWR);
+          break;
+        case Kind::kZeroDevice:
+          fs::create_symlink("/dev/zero", path);
+          break;
+        case Kind::kDirectory:
+          fs::create_directory(path);
+          break;
+      }
+      ProgramResult r = call.run_as_is();
+      if (writer >= 0) ::close(writer);
+      EXPECT_EQ(r.exit_code, expected.exit_code) << r.out;
+      EXPECT_EQ(r.out, expected.out);
+      EXPECT_EQ(masked_log(call), masked_log(missing));
+      EXPECT_EQ(call.sent(), missing.sent());
+    }
+  }
 }
 
 }  // namespace

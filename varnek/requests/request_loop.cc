@@ -31,6 +31,7 @@ constexpr int kErrHdIndex = 3;
 constexpr char kHdIndexLogText[] = " 3 keine HD-Files?";
 constexpr int kErrReplyPacket = 5;
 constexpr int kLogRequestLine = 18;
+constexpr int kLogDroppedRequests = 26;
 
 constexpr char kHmrequestTag[] = "hmrequest";
 constexpr char kRequestTag[] = "request";
@@ -73,8 +74,20 @@ void read_request_list(Run& run) {
     fatal_file_error(run, kErrRequestList, run.session.requestlist);
   }
   std::string piece;
-  while (list.read_piece(piece, kMaxRequestLine)) accept_request_line(run, piece);
+  std::string line;
+  int64_t dropped = 0;
+  while (list.read_piece(piece, kMaxRequestLine)) {
+    if (!request_line_of(piece, line)) continue;
+    if (run.tables.hmrequest.size() < kMaxRequestLines) {
+      grow_list(run, run.tables.hmrequest, std::move(line), kHmrequestTag);
+    } else {
+      ++dropped;
+    }
+  }
   list.close();
+  if (dropped > 0) {
+    write_log(run, kLogDroppedRequests, decimal_text(dropped) + " Zeilen verworfen");
+  }
 }
 
 // The reply packet with VNHEADER (and the crazy hour), the request echo,
@@ -141,15 +154,22 @@ void close_reply(Run& run) {
 
 }  // namespace
 
-void accept_request_line(Run& run, std::string_view raw_line) {
-  std::string line(raw_line);
+bool request_line_of(std::string_view raw_line, std::string& line) {
+  line.assign(raw_line);
   text_trim(line);
-  if (line.find_first_of(":\\") != std::string::npos) return;
-  if (line.empty()) return;
+  if (line.find_first_of(":\\") != std::string::npos) return false;
+  if (line.empty()) return false;
   text_upper(line);
   std::size_t comma = line.find(',');
   if (comma != std::string::npos) line.erase(comma);
-  grow_list(run, run.tables.hmrequest, std::move(line), kHmrequestTag);
+  return true;
+}
+
+void accept_request_line(Run& run, std::string_view raw_line) {
+  std::string line;
+  if (request_line_of(raw_line, line)) {
+    grow_list(run, run.tables.hmrequest, std::move(line), kHmrequestTag);
+  }
 }
 
 void build_distinct_requests(Run& run) {
@@ -161,6 +181,7 @@ void build_distinct_requests(Run& run) {
   for (const std::string& line : run.tables.hmrequest) {
     if (line.empty()) continue;
     bool is_new = false;
+    GrowingList growing(kRequestTag);
     try {
       is_new = taken.insert(line).second;
     } catch (...) {

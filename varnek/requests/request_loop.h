@@ -8,6 +8,11 @@ struct Run;
 // Reads the request list, answers every request and closes the reply.
 void process_requests(Run& run);
 
+// The request a piece of the request list gives: trimmed, upper-cased and
+// cut at its first comma; false for a line that is not kept (empty, or
+// holding ":" or "\\").
+bool request_line_of(std::string_view raw_line, std::string& line);
+
 // Handles one piece of the request list as read; appends to hmrequest when
 // the line is kept.
 void accept_request_line(Run& run, std::string_view raw_line);

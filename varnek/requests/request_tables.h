@@ -8,6 +8,9 @@
 
 inline constexpr std::size_t kMaxRequestLine = 79;
 inline constexpr std::size_t kMaxRequestPassword = 39;
+// Request lines accepted from one call; the lines after them are read and
+// dropped, so that a hostile list cannot grow the reply and the log without end.
+inline constexpr std::size_t kMaxRequestLines = 10000;
 inline constexpr std::size_t kMaxSpecialFailureLine = 99;
 inline constexpr std::size_t kMaxRefusalLine = 269;
 inline constexpr char kServedMarker[] = "========.===";

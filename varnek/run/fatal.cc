@@ -1,6 +1,8 @@
 // The fatal exit, file error reports, the memory error and the bell.
 #include "varnek/run/fatal.h"
 
+#include <new>
+
 #include "common/host/commands.h"
 #include "common/host/console.h"
 #include "common/host/files.h"
@@ -8,6 +10,50 @@
 #include "varnek/run/error_report.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
+
+namespace {
+
+// Bytes held back so that the memory error can still be written.
+constexpr std::size_t kMemoryReserve = 256 * 1024;
+
+// What the handler of failed allocations needs. An allocation failure has
+// no caller to hand the run to, so these are the process's own: one run,
+// one list growing at a time.
+struct MemoryWatch {
+  Run* run = nullptr;
+  std::string_view growing;
+  char* reserve = nullptr;
+};
+
+MemoryWatch& memory_watch() {
+  static MemoryWatch watch;
+  return watch;
+}
+
+void on_memory_exhausted() {
+  MemoryWatch& watch = memory_watch();
+  delete[] watch.reserve;
+  watch.reserve = nullptr;
+  // A failure while the error is reported throws instead of coming back here.
+  std::set_new_handler(nullptr);
+  std::string_view tag = watch.growing.empty() ? kAnyMemoryTag : watch.growing;
+  memory_error(*watch.run, tag);
+}
+
+}  // namespace
+
+void catch_memory_exhaustion(Run& run) {
+  MemoryWatch& watch = memory_watch();
+  watch.run = &run;
+  if (watch.reserve == nullptr) watch.reserve = new char[kMemoryReserve];
+  std::set_new_handler(on_memory_exhausted);
+}
+
+GrowingList::GrowingList(std::string_view tag) : previous_(memory_watch().growing) {
+  memory_watch().growing = tag;
+}
+
+GrowingList::~GrowingList() { memory_watch().growing = previous_; }
 
 void fatal_exit(Run& run) {
   constexpr char kAbortText[] = "Varnek V1.02b Gamma Fehlerhaft beendet";

@@ -26,10 +26,33 @@ void report_missing_file(Run& run, std::string_view path);
 // that could not grow, and ends through fatal_exit.
 [[noreturn]] void memory_error(Run& run, std::string_view tag);
 
+// The tag a memory error reports when no list is growing.
+inline constexpr char kAnyMemoryTag[] = "allgemein";
+
+// Makes every allocation of the program that fails end through
+// memory_error, with the tag of the list growing at that moment (or
+// kAnyMemoryTag), never through an exception that nothing catches. A
+// little memory is held back for the report and given up then.
+void catch_memory_exhaustion(Run& run);
+
+// Names the list that grows while it lives, for a memory error met by any
+// allocation in that time.
+class GrowingList {
+ public:
+  explicit GrowingList(std::string_view tag);
+  ~GrowingList();
+  GrowingList(const GrowingList&) = delete;
+  GrowingList& operator=(const GrowingList&) = delete;
+
+ private:
+  std::string_view previous_;
+};
+
 // Appends to a list of the run; on allocation failure ends through
 // memory_error with the list's tag.
 template <typename List, typename Value>
 void grow_list(Run& run, List& list, Value&& value, std::string_view tag) {
+  GrowingList growing(tag);
   try {
     list.push_back(static_cast<Value&&>(value));
   } catch (...) {

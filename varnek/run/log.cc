@@ -41,6 +41,7 @@ constexpr LogForm kForms[] = {
     {23, "+", "(Sende SendDatei) ", "\n"},
     {24, "+", "(Sende SendMail)  ", "\n"},
     {25, "!", "(Can't open Responselist) ", "\n"},
+    {26, "-", "(Max Requests) ", "\n"},
 };
 
 // The last two digits of a date or time field, as "%02d" gives them.
