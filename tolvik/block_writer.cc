@@ -1,16 +1,17 @@
-// An index file written through a large buffer, in whole blocks.
+// An index file written through a large buffer, in whole blocks, beside the file it replaces.
 #include "tolvik/block_writer.h"
 
-bool BlockWriter::create(std::string_view path_text) {
+bool BlockWriter::create(std::string_view final_text) {
   failed_ = false;
   buffer_.clear();
-  if (!file_.open(path_text, OpenMode::kCreate)) return false;
+  if (!file_.create(final_text)) return false;
   buffer_.reserve(kWriteBlock);
   return true;
 }
 
 void BlockWriter::write_block(std::string_view bytes) {
-  if (!failed_ && !file_.write(bytes)) failed_ = true;
+  // After a failed write nothing more is written: the file is not used.
+  if (!failed_ && !file_.file().write(bytes)) failed_ = true;
 }
 
 void BlockWriter::write(std::string_view bytes) {

@@ -1,26 +1,28 @@
-// An index file written through a large buffer, in whole blocks.
+// An index file written through a large buffer, in whole blocks, beside the file it replaces.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "common/host/files.h"
+#include "common/host/replacement.h"
 
 // Bytes collected before a block is written.
 inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
-// Writes one file through a buffer. The bytes on disk are exactly those
-// given to write, in order, once flush has been called.
+// Writes one file through a buffer, under a temporary name beside its final
+// name; the final name keeps its old file until put_in_place. The bytes on
+// disk are exactly those given to write, in order, once flush has been
+// called. A file not put in place is removed when the writer goes.
 class BlockWriter {
  public:
   BlockWriter() = default;
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
-  // Creates (or empties) the file named by a path text; false when it
-  // cannot be created.
-  bool create(std::string_view path_text);
+  // Creates the temporary file for the final name a path text gives; false
+  // when it cannot be created (see ReplacementFile::create).
+  bool create(std::string_view final_text);
   bool is_open() const { return file_.is_open(); }
   // Collects bytes, writing a block whenever the buffer is full.
   void write(std::string_view bytes);
@@ -30,11 +32,15 @@ class BlockWriter {
   bool close();
   // Whether a write to the file has failed.
   bool failed() const { return failed_; }
+  // Renames the closed file onto its final name; false when that fails.
+  bool put_in_place() { return file_.put_in_place(); }
+  // Removes the file written so far; the final name keeps its old file.
+  void discard() { file_.discard(); }
 
  private:
   void write_block(std::string_view bytes);
 
-  HostFile file_;
+  ReplacementFile file_;
   std::string buffer_;
   bool failed_ = false;
 };

@@ -1,15 +1,17 @@
 // The index build run of tolvik.
 #include "tolvik/build.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/host/console.h"
-#include "common/host/files.h"
 #include "common/host/system_log.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
 #include "tolvik/area_line.h"
 #include "tolvik/index_area.h"
+#include "tolvik/index_set.h"
 #include "tolvik/messages.h"
 
 namespace {
@@ -39,26 +41,12 @@ void read_settings(TextReader& config, BuildRun& run) {
   }
 }
 
-// Creates each index file once and closes it again, so that a missing
-// directory is named before anything is written.
-bool test_create_index_files(const TolvikSettings& settings) {
-  for (const std::string* path :
-       {&settings.main_index, &settings.path_index, &settings.desc_index}) {
-    HostFile file;
-    if (!file.open(*path, OpenMode::kCreate)) {
-      show_abort(cannot_open_text(*path));
-      console_write(kPathHint);
-      return false;
-    }
-    file.close();
-  }
-  return true;
-}
-
-bool create_index_files(BuildRun& run) {
-  return run.path_file.create(run.settings.path_index) &&
-         run.main_file.create(run.settings.main_index) &&
-         run.desc_file.create(run.settings.desc_index);
+// The files of the run's set in the order they are created: main, path and
+// description index.
+std::vector<IndexSetFile> set_files(BuildRun& run) {
+  return {{&run.settings.main_index, &run.main_file},
+          {&run.settings.path_index, &run.path_file},
+          {&run.settings.desc_index, &run.desc_file}};
 }
 
 // Second pass: every area line of the run's mode, in order.
@@ -73,13 +61,6 @@ void index_areas(TextReader& config, BuildRun& run) {
   }
 }
 
-bool close_index_files(BuildRun& run) {
-  bool path_ok = run.path_file.close();
-  bool main_ok = run.main_file.close();
-  bool desc_ok = run.desc_file.close();
-  return path_ok && main_ok && desc_ok;
-}
-
 }  // namespace
 
 int build_index_set(BuildRun& run) {
@@ -89,15 +70,19 @@ int build_index_set(BuildRun& run) {
   config.close();
 
   if (!open_config(config)) return 1;
-  if (!test_create_index_files(run.settings)) return 1;
-  if (!create_index_files(run)) {
-    console_error(kCreateFailed);
-    log_abort(kCreateFailed);
+  // The new set is written beside the old one, which stays whole until
+  // every new file is complete; a missing directory is named before
+  // anything is written.
+  std::vector<IndexSetFile> files = set_files(run);
+  if (const std::string* failed = create_index_set(files)) {
+    show_abort(cannot_open_text(*failed));
+    console_write(kPathHint);
     return 1;
   }
   index_areas(config, run);
   config.close();
-  if (!close_index_files(run)) {
+  if (!close_index_set(files) || !put_index_set_in_place(files)) {
+    discard_index_set(files);
     console_error(kWriteFailed);
     log_abort(kWriteFailed);
     return 1;

@@ -25,11 +25,8 @@ inline constexpr std::string_view kUsageText =
 std::string cannot_open_text(std::string_view name);
 inline constexpr std::string_view kPathHint =
     "     Ist der Pfad angelegt ?\n\n";
-// On the error output, when an index file cannot be created for writing.
-inline constexpr std::string_view kCreateFailed =
-    "\nDatei kann nicht ge\x94"
-    "ffnet werden\n\n";
-// On the error output, when writing an index file fails (a full disk).
+// On the error output, when writing an index file fails (a full disk) or
+// the new set cannot be put in place.
 inline constexpr std::string_view kWriteFailed =
     "\nDatei kann nicht geschrieben werden\n\n";
 

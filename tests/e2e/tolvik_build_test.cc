@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/index_records.h"
@@ -184,55 +185,82 @@ TEST(TolvikBuildE2E, NoAreaLinesGiveEmptyFiles) {
   }
 }
 
+// The set an earlier run left: three files whose bytes must survive a
+// build that fails.
+const std::vector<std::pair<std::string, std::string>> kOldSet = {
+    {"DESC.IDX", "alte Beschreibungen"}, {"MAIN.IDX", "alter Hauptindex"},
+    {"PATH.IDX", "alte Pfade"}};
+
+void write_old_set(const Scratch& s) {
+  for (const auto& [name, bytes] : kOldSet) s.write("idx/" + name, bytes);
+}
+
+// idx holds the old set, byte for byte, and nothing else (no temporary).
+void expect_old_set(const Scratch& s) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : kOldSet) {
+    names.push_back(name);
+    EXPECT_EQ(s.read("idx/" + name), bytes) << name;
+  }
+  EXPECT_EQ(s.list("idx"), names);
+}
+
+// A file error ends the run before anything of the new set is in place:
+// the old set stays as it was and no temporary is left.
 TEST(TolvikBuildE2E, FileErrors) {
   struct Case {
     const char* what;
     std::string config;  // no tolvik.cfg when empty
     std::string out;
-    std::vector<std::string> files;  // what idx holds afterwards, all empty
   } cases[] = {
-      {"tolvik.cfg missing", "", banner() + cannot_open("tolvik.cfg"), {}},
+      {"tolvik.cfg missing", "", banner() + cannot_open("tolvik.cfg")},
       {"path index in a directory that does not exist",
        "HDMAININDEX idx\\main.idx\nHDMAINPATHINDEX nodir\\path.idx\n"
        "HDMAINDESCINDEX idx\\desc.idx\nHD A files files\\files.bbs\n",
        banner() + cannot_open("NODIR\\PATH.IDX") +
-           "     Ist der Pfad angelegt ?\n\n",
-       {"MAIN.IDX"}},
+           "     Ist der Pfad angelegt ?\n\n"},
       {"description index key missing",
        "HDMAININDEX idx\\main.idx\nHDMAINPATHINDEX idx\\path.idx\n",
-       banner() + cannot_open("") + "     Ist der Pfad angelegt ?\n\n",
-       {"MAIN.IDX", "PATH.IDX"}},
+       banner() + cannot_open("") + "     Ist der Pfad angelegt ?\n\n"},
+      {"description index that is a device",
+       "HDMAININDEX idx\\main.idx\nHDMAINPATHINDEX idx\\path.idx\n"
+       "HDMAINDESCINDEX /dev/full\nHD A files files\\files.bbs\n",
+       banner() + cannot_open("/DEV/FULL") + "     Ist der Pfad angelegt ?\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Scratch s;
-    s.make_dir("idx");
+    write_old_set(s);
     s.write("files/files.bbs", "A.ZIP Text\n");
     if (!c.config.empty()) s.write("tolvik.cfg", c.config);
     ProgramResult r = s.tolvik({"-H"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(s.list("idx"), c.files);
-    for (const std::string& name : c.files)
-      EXPECT_EQ(s.read("idx/" + name), "");
+    expect_old_set(s);
   }
 }
 
-// Records are written in blocks; a write that fails (a full disk) ends the
-// run with exit code 1 once the set is closed.
+// Records are written in blocks; a write that fails (the disk full, here a
+// file size limit) ends the run with exit code 1 once the set is closed,
+// and the old set stays in place, byte for byte.
 TEST(TolvikBuildE2E, WriteErrorOnAFullDisk) {
   Scratch s;
-  s.make_dir("idx");
+  write_old_set(s);
   s.write("tolvik.cfg",
           "HDMAININDEX idx\\main.idx\nHDMAINPATHINDEX idx\\path.idx\n"
-          "HDMAINDESCINDEX /dev/full\nHD A files files\\files.bbs\n");
-  s.write("files/files.bbs", "A.ZIP        Text\n");
-  ProgramResult r = s.tolvik({"-H"});
+          "HDMAINDESCINDEX idx\\desc.idx\nHD A files files\\files.bbs\n");
+  std::string list;
+  for (int entry = 0; entry < 200; ++entry) {
+    list += "F" + std::to_string(entry) + ".ZIP     Text\n";
+  }
+  s.write("files/files.bbs", list);
+  // 16 blocks of 512 bytes: the description index (54,000 bytes) does not fit.
+  ProgramResult r = s.run("/bin/sh", {"-c", "ulimit -f 16 && exec " + tolvik_path() + " -H"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, banner() + "FILES\\FILES.BBS\n");
   EXPECT_EQ(r.err, "\nDatei kann nicht geschrieben werden\n\n");
-  EXPECT_EQ(s.read("idx/MAIN.IDX").size(), kMainRecordSize);
+  expect_old_set(s);
 }
 
 // An entry the list gives, in order; dir is empty for the area's own.
