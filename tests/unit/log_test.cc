@@ -42,6 +42,7 @@ TEST(LogTest, EveryCodeHasItsFormAndMark) {
       {23, "+ 05.01.26 07:04:09 - (Sende SendDatei) T\n"},
       {24, "+ 05.01.26 07:04:09 - (Sende SendMail)  T\n"},
       {25, "! 05.01.26 07:04:09 - (Can't open Responselist) T\n"},
+      {26, "- 05.01.26 07:04:09 - (Max Requests) T\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -50,7 +51,7 @@ TEST(LogTest, EveryCodeHasItsFormAndMark) {
 }
 
 TEST(LogTest, UnknownCodesWriteNothing) {
-  for (int code : {0, 20, 26, -1, 100}) {
+  for (int code : {0, 20, 27, -1, 100}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(line(code, "T"), "");
   }
