@@ -126,12 +126,13 @@ HostFile::Opened HostFile::open_descriptor(const std::string& host, OpenMode mod
   // Only a regular file is read: a directory opens on POSIX, a FIFO or a
   // device would block or never end (/dev/zero). The system treats each as
   // a file that cannot be opened. A file opened for reading keeps the size
-  // it had then.
+  // it had then. Reading then waits again as usual (of the open's flags,
+  // only O_NONBLOCK is a status flag that F_SETFL changes).
   read_size_ = -1;
   if (mode == OpenMode::kRead) {
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       ::close(fd);
       return Opened::kFailed;
     }
