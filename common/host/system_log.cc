@@ -32,18 +32,30 @@ std::string datagram_line(std::string_view ident, const std::string& text) {
   return head + std::string(ident) + "[" + std::to_string(::getpid()) + "]: " + text;
 }
 
-// Sends without waiting: a full or missing socket loses the line, nothing else.
+// Sends without waiting: a full or missing socket loses the line, nothing
+// else. The socket is made once and kept, so a run with many error lines
+// costs one system call for each.
 void send_to_socket(const char* socket_path, const std::string& line) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (std::strlen(socket_path) >= sizeof address.sun_path) return;
   std::strcpy(address.sun_path, socket_path);
-  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  static int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   ssize_t sent = ::sendto(fd, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                           reinterpret_cast<const sockaddr*>(&address), sizeof address);
   (void)sent;
-  ::close(fd);
+}
+
+// Opens the system log once per ident; the C library then keeps its
+// connection for every further line instead of connecting for each.
+void open_system_log(std::string_view ident) {
+  // openlog keeps the pointer, so the ident lives as long as the process.
+  static std::string opened;
+  if (!opened.empty() && opened == ident) return;
+  opened.assign(ident);
+  // No LOG_CONS: without a system log nothing is written anywhere else.
+  ::openlog(opened.c_str(), LOG_PID, LOG_USER);
 }
 
 }  // namespace
@@ -66,10 +78,6 @@ void system_log_error(std::string_view ident, std::string_view cp437) {
     send_to_socket(test_socket, datagram_line(ident, text));
     return;
   }
-  // openlog keeps the pointer, so the ident lives until closelog. No
-  // LOG_CONS: without a system log nothing is written anywhere else.
-  std::string name(ident);
-  ::openlog(name.c_str(), LOG_PID, LOG_USER);
+  open_system_log(ident);
   ::syslog(LOG_ERR, "%s", text.c_str());
-  ::closelog();
 }
