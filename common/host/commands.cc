@@ -114,6 +114,17 @@ bool copy_file_binary(std::string_view from_text, std::string_view to_text) {
   return false;
 }
 
+bool copy_file_exclusive(std::string_view from_text, const std::string& to_host) {
+  HostFile from;
+  if (!from.open(from_text, OpenMode::kRead)) return false;
+  HostFile to;
+  if (!to.open_host(to_host, OpenMode::kCreateExclusive)) return false;
+  if (copy_contents(from, to)) return true;
+  to.close();
+  ::unlink(to_host.c_str());
+  return false;
+}
+
 int run_program(const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;
   std::string program = host_path(argv[0]);

@@ -10,6 +10,11 @@
 // partial copy is removed; a file is never copied onto itself).
 bool copy_file_binary(std::string_view from_text, std::string_view to_text);
 
+// Copies a file byte for byte into a new file at a host path, created
+// exclusively and never through a link (a name that is taken fails). The
+// source is a path text. False on any error; a partial copy is removed.
+bool copy_file_exclusive(std::string_view from_text, const std::string& to_host);
+
 // Starts a program directly with an argument vector (argv[0] is the path
 // text of the program, resolved through host_path), standard input from
 // /dev/null, and waits for it. Returns the exit status (128 + the signal

@@ -54,7 +54,7 @@ int open_flags(OpenMode mode) {
     case OpenMode::kCreate:
       return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::kCreateExclusive:
-      return O_WRONLY | O_CREAT | O_EXCL;
+      return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case OpenMode::kAppend:
       return O_WRONLY | O_CREAT | O_APPEND;
   }
@@ -65,7 +65,8 @@ int open_flags(OpenMode mode) {
 
 HostFile::~HostFile() { close(); }
 
-HostFile::HostFile(HostFile&& other) noexcept : fd_(other.fd_), read_size_(other.read_size_) {
+HostFile::HostFile(HostFile&& other) noexcept
+    : fd_(other.fd_), read_size_(other.read_size_), counted_(other.counted_) {
   if (fd_ >= 0) replace_file(&other, this);
   other.fd_ = -1;
 }
@@ -75,6 +76,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
   close();
   fd_ = other.fd_;
   read_size_ = other.read_size_;
+  counted_ = other.counted_;
   if (fd_ >= 0) replace_file(&other, this);
   other.fd_ = -1;
   return *this;
@@ -197,8 +199,12 @@ int close_all_files() {
   // Taken out first, so that each close() finds its file gone from the record.
   std::vector<HostFile*> files;
   files.swap(open_files());
-  for (HostFile* file : files) file->close();
-  return static_cast<int>(files.size());
+  int counted = 0;
+  for (HostFile* file : files) {
+    if (file->counted()) ++counted;
+    file->close();
+  }
+  return counted;
 }
 
 int open_file_count() { return static_cast<int>(open_files().size()); }

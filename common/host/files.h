@@ -9,7 +9,7 @@
 enum class OpenMode {
   kRead,             // existing file, read only
   kCreate,           // create or empty, write only
-  kCreateExclusive,  // create; fails when the name exists already
+  kCreateExclusive,  // create; fails when the name exists already (a link too)
   kAppend,           // create if missing, every write goes to the end
 };
 
@@ -34,6 +34,12 @@ class HostFile {
   bool is_open() const { return fd_ >= 0; }
   void close();
 
+  // Whether close_all_files counts this file when it closes it. A file that
+  // the run holds open for all its additions is counted only while one of
+  // them is being written, the moments in which it used to be open.
+  void set_counted(bool counted) { counted_ = counted; }
+  bool counted() const { return counted_; }
+
   // Writes all bytes; false on any error (a full disk among them).
   bool write(std::string_view bytes);
   // Reads up to n bytes from the current position; returns the count read,
@@ -51,10 +57,27 @@ class HostFile {
 
   int fd_ = -1;
   int64_t read_size_ = -1;  // of a file opened for reading
+  bool counted_ = true;
+};
+
+// Counts a held file while in scope and restores what was set before.
+class CountedScope {
+ public:
+  explicit CountedScope(HostFile& file) : file_(file), before_(file.counted()) {
+    file_.set_counted(true);
+  }
+  ~CountedScope() { file_.set_counted(before_); }
+  CountedScope(const CountedScope&) = delete;
+  CountedScope& operator=(const CountedScope&) = delete;
+
+ private:
+  HostFile& file_;
+  bool before_;
 };
 
 // Closes every file still open through HostFile (and the text files built
-// on it) and returns how many were closed. The console is not counted.
+// on it) and returns how many were closed, leaving out held files that are
+// not counted right now. The console is not counted.
 int close_all_files();
 
 // The number of files open through HostFile right now.

@@ -43,6 +43,9 @@ class TextWriter {
   bool open(std::string_view path_text, OpenMode mode);
   bool is_open() const { return file_.is_open(); }
   void close() { file_.close(); }
+  // The file written to, for opening it by host path and for the count of
+  // the fatal exit.
+  HostFile& file() { return file_; }
   // Writes the text with every LF stored as CR LF; false on a write error.
   bool write(std::string_view text);
   // Writes bytes unchanged.

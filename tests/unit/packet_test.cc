@@ -5,11 +5,14 @@
 
 #include "scratch_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "common/host/clock.h"
 #include "common/host/path.h"
@@ -26,6 +29,22 @@ const LocalTime kMoment{2026, 3, 5, 7, 4, 9, 4};
 
 std::string le16(int value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// No file of the process may grow beyond the given size from now on.
+void limit_file_size(rlim_t bytes) {
+  struct rlimit limit = {bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // A packet file taken apart: header, names, kludge lines, body, end.
@@ -87,7 +106,10 @@ class PacketTest : public ::testing::Test {
   Packet reply(std::string_view template_name = "twit.txt", bool continues = false) {
     new_packet_path(run_);
     write_reply_packet(run_, path(std::string(template_name)), continues);
-    return parse_packet(read_bytes(host_path(run_.packet.reply_packet_path)));
+    // A message that goes on is still in its temporary.
+    const PacketFile& open = run_.packet.reply;
+    return parse_packet(read_bytes(open.in_progress() ? open.temp_host
+                                                      : host_path(run_.packet.reply_packet_path)));
   }
   std::string log_text() {
     close_log(run_);
@@ -344,20 +366,17 @@ TEST_F(PacketTest, ExistingPacketIsNeverReplaced) {
 }
 
 TEST_F(PacketTest, FailuresEndTheRun) {
-  // A template that cannot be opened leaves the header and kludges only.
+  // A packet left unfinished (here: a template that cannot be opened) is
+  // not found under its name, and no temporary of it stays behind.
   new_packet_path(run_);
   EXPECT_EXIT(write_reply_packet(run_, path("missing.txt"), false),
               ::testing::ExitedWithCode(15), "");
-  Packet packet = parse_packet(read_bytes(host_path(run_.packet.reply_packet_path)));
-  EXPECT_EQ(packet.kludges.size(), 5u);
-  EXPECT_EQ(packet.body, "");
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"twit.txt", "varnek.log"}));
   // A packet that cannot take its text is never passed on as written.
-  if (fs::exists("/dev/full")) {
-    run_.packet.reply_packet_path = "/dev/full";
-    run_.packet.reply_path_reserved = true;
-    EXPECT_EXIT(write_reply_packet(run_, path("twit.txt"), false),
-                ::testing::ExitedWithCode(15), "");
-  }
+  new_packet_path(run_);
+  EXPECT_EXIT((limit_file_size(100), write_reply_packet(run_, path("twit.txt"), false)),
+              ::testing::ExitedWithCode(15), "");
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"twit.txt", "varnek.log"}));
   // A packet directory that does not exist.
   run_.settings.pktpath = path("nowhere") + "\\";
   EXPECT_EXIT(reply(), ::testing::ExitedWithCode(15), "");

@@ -8,6 +8,7 @@
 #include "varnek/reply/expansion.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/packet_address.h"
+#include "varnek/reply/packet_file.h"
 #include "varnek/reply/packet_header.h"
 #include "varnek/reply/unique_name.h"
 #include "varnek/run/fatal.h"
@@ -25,11 +26,7 @@ constexpr int kLogOurAddress = 15;
 constexpr std::size_t kMaxPacketName = 35;     // to and from names
 constexpr std::size_t kMaxPacketSubject = 71;  // subject of a message
 constexpr std::size_t kMaxTextFileLine = 1023;
-// A name drawn again and again is given up: the packet directory is then
-// full of our names or not a directory, and the create reports the error.
-constexpr int kMaxNameDraws = 100;
 
-constexpr char kPacketSuffix[] = ".pkt";
 constexpr char kReplySubject[] = "Dein Filerequest";
 constexpr char kNoOwnAddress[] = "0:0/0";
 constexpr char kPidLine[] = "\x01" "PID: Varnek/2 1.02b\r";
@@ -37,10 +34,6 @@ constexpr char kRefusalTearline[] = "\n--- Varnek/2\r\n";
 constexpr char kTextTearlineHead[] = "\n--- Varnek/2 V1.02b";
 // The NUL that ends the message text and the two that end the packet.
 constexpr char kPacketEnd[] = {'\0', '\0', '\0'};
-
-std::string packet_path_of(const Run& run, std::string_view name) {
-  return run.settings.pktpath + std::string(name) + kPacketSuffix;
-}
 
 std::string with_nul(std::string_view text) { return std::string(text) + '\0'; }
 
@@ -55,19 +48,6 @@ std::string cut_copy(std::string text, std::size_t width) {
                                       const std::string& path) {
   report_file_error(run, number, path);
   fatal_exit(run);
-}
-
-// Creates the packet file exclusively under a fresh name: a name whose file
-// exists is drawn again, so no packet is ever replaced. Leaves path and
-// run.packet.unique_name at the name that was tried last; false when the
-// file could not be created.
-bool create_fresh_packet(Run& run, HostFile& file, std::string& path) {
-  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
-    path = packet_path_of(run, make_unique_name(run));
-    if (file.open(path, OpenMode::kCreateExclusive)) return true;
-    if (!can_open_for_reading(path)) return false;
-  }
-  return false;
 }
 
 // The header, the names and subject, and the kludge lines, as raw bytes.
@@ -121,12 +101,6 @@ void prepare_reply_context(Run& run, const LocalTime& now) {
   packet.written = true;
 }
 
-// Opens the packet for appending text; a failure ends the run.
-void open_packet_text(Run& run, TextWriter& out, int number,
-                      const std::string& path) {
-  if (!out.open(path, OpenMode::kAppend)) packet_write_failed(run, number, path);
-}
-
 // The tearline and the packet end after the message text.
 bool close_message(TextWriter& out, std::string_view tearline) {
   return out.write(tearline) &&
@@ -141,6 +115,24 @@ bool copy_text_file(TextReader& in, TextWriter& out) {
   return true;
 }
 
+// The reply packet's head and the template, the packet counted by the
+// fatal exit meanwhile (a template that cannot be opened among the causes).
+void write_reply_text(Run& run, std::string_view template_path, bool message_continues) {
+  const std::string& path = run.packet.reply_packet_path;
+  TextWriter& out = run.packet.reply.out;
+  CountedScope writing(out.file());
+  if (!out.write_raw(packet_head(run.packet, kReplySubject))) {
+    packet_write_failed(run, kErrReplyPacket, path);
+  }
+  TextReader in;
+  if (!in.open(template_path)) fatal_file_error(run, kErrTemplate, template_path);
+  if (!copy_template(run.macros, in, out)) packet_write_failed(run, kErrReplyPacket, path);
+  in.close();
+  if (message_continues) return;
+  if (!close_message(out, kRefusalTearline)) packet_write_failed(run, kErrReplyPacket, path);
+  finish_reply_packet(run);
+}
+
 }  // namespace
 
 std::string make_unique_name(Run& run) {
@@ -150,47 +142,50 @@ std::string make_unique_name(Run& run) {
 }
 
 void new_packet_path(Run& run) {
-  // The file is made right away, empty, so that its name is ours: the path
-  // goes into the response list before the packet is written.
-  HostFile reserved;
+  PacketContext& packet = run.packet;
+  if (!packet.stale_files_removed) {
+    remove_stale_packet_files(run);
+    packet.stale_files_removed = true;
+  }
+  // A packet that cannot be started is reported when it is written.
   std::string path;
-  run.packet.reply_path_reserved = create_fresh_packet(run, reserved, path);
-  run.packet.reply_packet_path = path;
+  start_packet(run, packet.reply, path);
+  // Held for the whole run, the packet is counted by the fatal exit only
+  // while an addition is being written.
+  packet.reply.out.file().set_counted(false);
+  packet.reply_packet_path = path;
+  packet.reply_finished = false;
 }
 
 void write_reply_packet(Run& run, std::string_view template_path,
                         bool message_continues) {
   prepare_reply_context(run, local_now());
-  const std::string path = run.packet.reply_packet_path;
-  // Only the empty file that new_packet_path made for this packet is
-  // written over; any other file of the name stays as it is.
-  OpenMode mode = run.packet.reply_path_reserved ? OpenMode::kCreate
-                                                 : OpenMode::kCreateExclusive;
-  run.packet.reply_path_reserved = false;
-  HostFile file;
-  if (!file.open(path, mode)) packet_write_failed(run, kErrReplyPacket, path);
-  if (!file.write(packet_head(run.packet, kReplySubject))) {
-    packet_write_failed(run, kErrReplyPacket, path);
+  if (!run.packet.reply.in_progress()) {
+    packet_write_failed(run, kErrReplyPacket, run.packet.reply_packet_path);
   }
-  file.close();
-  TextWriter out;
-  open_packet_text(run, out, kErrReplyPacket, path);
-  TextReader in;
-  // The packet stays open, so that the fatal exit counts it.
-  if (!in.open(template_path)) fatal_file_error(run, kErrTemplate, template_path);
-  if (!copy_template(run.macros, in, out)) {
-    packet_write_failed(run, kErrReplyPacket, path);
+  write_reply_text(run, template_path, message_continues);
+  if (message_continues && run.crazy.in_force) apply_crazy_hour(run);
+}
+
+TextWriter* open_reply_message(Run& run, TextWriter& other) {
+  if (run.packet.reply.in_progress()) return &run.packet.reply.out;
+  if (run.packet.reply_finished) return nullptr;
+  // No packet of this run is open: the file at the path is appended to.
+  return other.open(run.packet.reply_packet_path, OpenMode::kAppend) ? &other : nullptr;
+}
+
+void finish_reply_packet(Run& run) {
+  PacketContext& packet = run.packet;
+  if (!packet.reply.in_progress()) return;
+  if (!finish_packet(packet.reply)) {
+    packet_write_failed(run, kErrReplyPacket, packet.reply_packet_path);
   }
-  in.close();
-  if (!message_continues) {
-    if (!close_message(out, kRefusalTearline)) {
-      packet_write_failed(run, kErrReplyPacket, path);
-    }
-    out.close();
-    return;
-  }
-  out.close();
-  if (run.crazy.in_force) apply_crazy_hour(run);
+  packet.reply_finished = true;
+}
+
+void discard_unfinished_packets(Run& run) {
+  discard_packet(run.packet.reply);
+  discard_packet(run.packet.text);
 }
 
 void write_text_packet(Run& run, std::string_view subject,
@@ -198,17 +193,14 @@ void write_text_packet(Run& run, std::string_view subject,
   PacketContext& packet = run.packet;
   // Only after a reply packet; the header keeps its length in any case.
   packet.header.resize(kPacketHeaderSize, '\0');
-  HostFile file;
   std::string path;
-  if (!create_fresh_packet(run, file, path)) {
+  if (!start_packet(run, packet.text, path)) {
     packet_write_failed(run, kErrTextPacket, path);
   }
-  if (!file.write(packet_head(packet, subject))) {
+  TextWriter& out = packet.text.out;
+  if (!out.write_raw(packet_head(packet, subject))) {
     packet_write_failed(run, kErrTextPacket, path);
   }
-  file.close();
-  TextWriter out;
-  open_packet_text(run, out, kErrTextPacket, path);
   TextReader in;
   // The caller has made sure the text file exists; one that cannot be read
   // after all gives a message without text.
@@ -217,7 +209,8 @@ void write_text_packet(Run& run, std::string_view subject,
   }
   in.close();
   std::string tearline = std::string(kTextTearlineHead) + VARNEK_TARGET_TAG + "\r\n";
-  if (!close_message(out, tearline)) packet_write_failed(run, kErrTextPacket, path);
-  out.close();
+  if (!close_message(out, tearline) || !finish_packet(packet.text)) {
+    packet_write_failed(run, kErrTextPacket, path);
+  }
   packet.text_packet_path = path;
 }

@@ -5,30 +5,47 @@
 #include <string>
 #include <string_view>
 
+class TextWriter;
 struct LocalTime;
 struct Run;
 
 // A new 8-character name: one character from the task, seven random digits.
 std::string make_unique_name(Run& run);
 
-// Sets the reply packet path: PKTPATH, a new unique name, ".pkt". The file
-// is created there at once, empty and exclusively (a name whose file exists
-// is drawn again), so that the path can be listed before the packet is
-// written and no earlier packet is ever replaced.
+// Sets the reply packet path: PKTPATH, a new unique name, ".pkt". The name
+// is reserved at once (names held by any entry are drawn again) and the
+// packet's temporary opened, so that the path can be listed before the
+// packet is written; the name holds no file until the packet is complete,
+// and no earlier packet is ever replaced. The first call of a run removes
+// what dead runs of the task left in PKTPATH.
 void new_packet_path(Run& run);
 
-// Writes the reply packet at the reply packet path: headers, kludges and the
-// template text. When the message does not continue, the refusal tearline
-// and the packet end close it; when it continues, it is left open and the
-// crazy hour, when in force, appends its text. A packet that cannot be
-// created or written ends the run (Err: 5), as does a missing template
-// (Err: 6).
+// Writes the reply packet started by new_packet_path: headers, kludges and
+// the template text. When the message does not continue, the refusal
+// tearline and the packet end close it and it is put under its name; when
+// it continues, it is left open and the crazy hour, when in force, appends
+// its text. A packet that cannot be created or written ends the run
+// (Err: 5), as does a missing template (Err: 6).
 void write_reply_packet(Run& run, std::string_view template_path,
                         bool message_continues);
 
-// Writes a new packet (created exclusively under a fresh name) holding the
-// text file unchanged, with the headers of the reply packet, and sets
-// run.packet.text_packet_path. A failed write ends the run (Err: 22).
+// The writer of the reply message: the packet's own descriptor while this
+// run writes it; when no packet of the run is open, other, opened for
+// appending at the reply packet path. Null when there is none (also after
+// the packet is complete).
+TextWriter* open_reply_message(Run& run, TextWriter& other);
+
+// Puts the complete reply packet under its reserved name; a failure ends
+// the run (Err: 5). Nothing to do when no packet of the run is open.
+void finish_reply_packet(Run& run);
+
+// Removes the temporaries and reserved names of packets not finished; the
+// fatal exit calls it, so that no listed name holds half a packet.
+void discard_unfinished_packets(Run& run);
+
+// Writes a new packet under a fresh name holding the text file unchanged,
+// with the headers of the reply packet, and sets run.packet.text_packet_path
+// once it is complete. A failed write ends the run (Err: 22).
 void write_text_packet(Run& run, std::string_view subject,
                        std::string_view text_path);
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "varnek/reply/packet_file.h"
+
 inline constexpr std::size_t kPacketHeaderSize = 92;
 
 struct PacketContext {
@@ -21,6 +23,11 @@ struct PacketContext {
   std::string unique_name;        // the name drawn last
   int32_t digits_drawn = 0;       // counter of all random digits so far
   std::string reply_packet_path;  // PKTPATH + name + ".pkt"
-  bool reply_path_reserved = false;  // new_packet_path made the file, empty
   std::string text_packet_path;   // the text packet written last
+  // The reply packet of this run while it is written: every addition to
+  // the message goes through its one descriptor.
+  PacketFile reply;
+  PacketFile text;                // the text packet while it is written
+  bool reply_finished = false;    // the reply packet is complete
+  bool stale_files_removed = false;  // PKTPATH was cleared of dead runs' files
 };

@@ -128,6 +128,10 @@ void run_service(Run& run, std::string_view command) {
       decimal_text(run.task),
       absolute_path(host_path(run.session.responselist)),
   };
-  // The program's exit status is not looked at.
+  // The program appends to the response list itself: the list is closed
+  // while it runs and opened again after it. Its exit status is not looked
+  // at.
+  bool list_held = release_response_list(run);
   run_program(argv);
+  if (list_held) reopen_response_list(run);
 }

@@ -9,6 +9,7 @@
 #include "common/host/text_file.h"
 #include "common/text.h"
 #include "varnek/reply/expansion.h"
+#include "varnek/reply/packet.h"
 #include "varnek/run/error_report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
@@ -61,12 +62,15 @@ std::string listed_line(const Run& run, std::string_view path_text,
   return response_line(run, absolute_path(host_path(path_text)), kind);
 }
 
-// Opens the reply packet for appending; a packet that cannot be opened
-// ends the run, so that a truncated report is never passed on as complete.
-void open_reply(Run& run, TextWriter& packet) {
-  if (!packet.open(run.packet.reply_packet_path, OpenMode::kAppend)) {
+// The writer of the reply message (other is used for a packet that this
+// run does not hold); a packet that cannot be opened ends the run, so that
+// a truncated report is never passed on as complete.
+TextWriter& open_reply(Run& run, TextWriter& other) {
+  TextWriter* packet = open_reply_message(run, other);
+  if (packet == nullptr) {
     fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
   }
+  return *packet;
 }
 
 // A response list that was opened but could not take its line (the disk
@@ -103,35 +107,51 @@ std::string response_line(const Run& run, std::string_view host_file,
 
 bool append_response_line(Run& run, std::string_view path_text,
                           ListedFile kind) {
+  std::string line = listed_line(run, path_text, kind);
+  if (run.response_list.is_open()) {
+    CountedScope writing(run.response_list.file());
+    if (!run.response_list.write(line)) response_list_write_failed(run);
+    return true;
+  }
+  // A list this run did not create (the refusal's) takes its line and is
+  // closed again.
   TextWriter list;
   if (!list.open(run.session.responselist, OpenMode::kAppend)) return false;
-  bool written = list.write(listed_line(run, path_text, kind));
-  if (!written) response_list_write_failed(run);
+  if (!list.write(line)) response_list_write_failed(run);
   list.close();
   return true;
 }
 
 void create_response_list(Run& run) {
-  TextWriter list;
+  TextWriter& list = run.response_list;
   if (!list.open(run.session.responselist, OpenMode::kCreate)) {
     write_log(run, kLogCantOpenResponseList, run.session.responselist);
     return;
   }
+  // Held for the run: counted by the fatal exit only while a line is written.
+  list.file().set_counted(false);
+  CountedScope writing(list.file());
   if (!list.write(listed_line(run, run.packet.reply_packet_path,
                               ListedFile::kMadeForCall))) {
     response_list_write_failed(run);
   }
-  list.close();
+}
+
+bool release_response_list(Run& run) {
+  if (!run.response_list.is_open()) return false;
+  run.response_list.close();
+  return true;
+}
+
+void reopen_response_list(Run& run) {
+  TextWriter& list = run.response_list;
+  if (list.open(run.session.responselist, OpenMode::kAppend)) list.file().set_counted(false);
 }
 
 bool append_to_reply(Run& run, std::string_view text) {
-  TextWriter packet;
-  if (!packet.open(run.packet.reply_packet_path, OpenMode::kAppend)) {
-    return false;
-  }
-  bool written = packet.write(text);
-  packet.close();
-  return written;
+  TextWriter other;
+  TextWriter* packet = open_reply_message(run, other);
+  return packet != nullptr && packet->write(text);
 }
 
 std::string request_echo_text(const std::vector<std::string>& lines) {
@@ -168,27 +188,31 @@ std::string refusal_section_text(const std::vector<std::string>& refusals,
 void write_not_found_text(Run& run) {
   const std::string& not_found = run.settings.vnnotfound;
   if (not_found.empty()) return;
-  TextWriter packet;
-  open_reply(run, packet);
+  TextWriter other;
+  TextWriter& packet = open_reply(run, other);
+  CountedScope writing(packet.file());
   if (!copy_into_reply(run, packet, not_found)) {
     report_file_error(run, kErrNotFound, not_found);
   }
-  packet.close();
 }
 
 void write_footer(Run& run) {
   const std::string& footer = run.settings.vnfooter;
-  TextWriter packet;
-  open_reply(run, packet);
-  // The packet stays open into the fatal exit, which closes and counts it.
-  if (!copy_into_reply(run, packet, footer)) {
-    fatal_file_error(run, kErrFooter, footer);
+  TextWriter other;
+  TextWriter& packet = open_reply(run, other);
+  {
+    // The packet is counted as open into the fatal exit.
+    CountedScope writing(packet.file());
+    if (!copy_into_reply(run, packet, footer)) {
+      fatal_file_error(run, kErrFooter, footer);
+    }
+    bool written =
+        packet.write(kTearline) &&
+        packet.write_raw(std::string_view(kPacketEnd, sizeof kPacketEnd));
+    if (!written) {
+      fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+    }
   }
-  bool written =
-      packet.write(kTearline) &&
-      packet.write_raw(std::string_view(kPacketEnd, sizeof kPacketEnd));
-  if (!written) {
-    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
-  }
-  packet.close();
+  // Complete now: the packet takes its listed name.
+  finish_reply_packet(run);
 }

@@ -20,17 +20,25 @@ std::string response_line(const Run& run, std::string_view host_file,
                           ListedFile kind);
 
 // Appends one line for the file (given as the system's path text; the line
-// names its resolved host path, made absolute). False when the list could
-// not be opened; a list that cannot take the line ends the run.
+// names its resolved host path, made absolute), in one write on the list
+// held since create_response_list, or else on the list opened for it. False
+// when the list could not be opened; a list that cannot take the line ends
+// the run.
 bool append_response_line(Run& run, std::string_view path_text,
                           ListedFile kind);
 
-// Creates the response list anew with the reply packet's line (log code 25
-// with the list's path when it cannot be created; a list that cannot take
-// the line ends the run).
+// Creates the response list anew with the reply packet's line and keeps it
+// open for the run (log code 25 with the list's path when it cannot be
+// created; a list that cannot take the line ends the run).
 void create_response_list(Run& run);
 
-// Appends text to the reply message (text mode). False when it could not.
+// Closes the held response list so that a program may append to it; true
+// when it was open. reopen_response_list opens it again for appending.
+bool release_response_list(Run& run);
+void reopen_response_list(Run& run);
+
+// Appends text to the reply message (text mode), in one write on the
+// packet's descriptor. False when it could not.
 bool append_to_reply(Run& run, std::string_view text);
 
 // The request echo: heading and one "\n  -->  %s" per accepted line, each
@@ -49,6 +57,7 @@ std::string refusal_section_text(const std::vector<std::string>& refusals,
 // names no file). A reply packet that cannot take it ends the run (Err: 5).
 void write_not_found_text(Run& run);
 
-// Appends VNFOOTER, the tearline and the packet end (Err: 11 fatal). A
-// reply packet that cannot take them ends the run (Err: 5).
+// Appends VNFOOTER, the tearline and the packet end (Err: 11 fatal) and
+// puts the complete packet under its name. A reply packet that cannot take
+// them ends the run (Err: 5).
 void write_footer(Run& run);

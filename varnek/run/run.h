@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/host/text_file.h"
 #include "varnek/config/settings.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/packet_context.h"
@@ -27,6 +28,10 @@ struct Run {
   CallState call;
   CrazyHourState crazy;
   PacketContext packet;
+  // The response list, held open from its creation to the end of the run
+  // (closed while a service program runs); each line is one write.
+  TextWriter response_list;
+  std::string staging_dir;  // this call's own directory below TEMPDIR, once made
   std::string our_address;  // chosen own address without point (log code 15)
   RequestTables tables;
   Counters counters;

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "varnek/reply/expansion.h"
 #include "varnek/reply/macro_table.h"
+#include "varnek/reply/packet.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -57,19 +58,17 @@ int32_t no_request_end(std::string_view entry) {
 // run, so that a truncated report is never passed on as complete.
 void append_crazy_template(Run& run) {
   const std::string& packet_path = run.packet.reply_packet_path;
-  TextWriter packet;
-  if (!packet.open(packet_path, OpenMode::kAppend)) {
-    fatal_file_error(run, kErrReplyPacket, packet_path);
-  }
+  TextWriter other;
+  TextWriter* packet = open_reply_message(run, other);
+  if (packet == nullptr) fatal_file_error(run, kErrReplyPacket, packet_path);
   TextReader crazy;
   if (!crazy.open(run.settings.crazytemplate)) {
     report_file_error(run, kErrCrazyTemplate, run.settings.crazytemplate);
-    packet.close();
     return;
   }
-  bool written = copy_template(run.macros, crazy, packet);
+  bool written = copy_template(run.macros, crazy, *packet);
   crazy.close();
-  packet.close();
+  other.close();
   if (!written) fatal_file_error(run, kErrReplyPacket, packet_path);
 }
 

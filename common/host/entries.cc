@@ -1,0 +1,82 @@
+// Directory entries by name: names claimed exclusively, links, renames, removal, listing.
+#include "common/host/entries.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/host/files.h"
+
+namespace {
+
+constexpr mode_t kPrivateDirectoryMode = 0700;
+constexpr std::size_t kLinkTargetMax = 4096;
+
+bool name_has_entry(const std::string& at) {
+  struct stat info;
+  return ::lstat(at.c_str(), &info) == 0;
+}
+
+// A failed creation is a taken name when an entry is there now; the error
+// itself is not trusted for that (a link may fail with EEXIST or ELOOP).
+Claim failed_claim(const std::string& at) {
+  return name_has_entry(at) ? Claim::kTaken : Claim::kFailed;
+}
+
+}  // namespace
+
+Claim claim_name_by_link(const std::string& at, const std::string& target) {
+  if (at.empty()) return Claim::kFailed;
+  if (::symlink(target.c_str(), at.c_str()) == 0) return Claim::kClaimed;
+  return failed_claim(at);
+}
+
+Claim create_new_file(HostFile& file, const std::string& at) {
+  if (file.open_host(at, OpenMode::kCreateExclusive)) return Claim::kClaimed;
+  return at.empty() ? Claim::kFailed : failed_claim(at);
+}
+
+Claim make_private_directory(const std::string& at) {
+  if (at.empty()) return Claim::kFailed;
+  if (::mkdir(at.c_str(), kPrivateDirectoryMode) == 0) return Claim::kClaimed;
+  return failed_claim(at);
+}
+
+bool read_link(const std::string& at, std::string& target) {
+  target.assign(kLinkTargetMax, '\0');
+  ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+  if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+    target.clear();
+    return false;
+  }
+  target.resize(static_cast<std::size_t>(length));
+  return true;
+}
+
+bool is_plain_directory(const std::string& at) {
+  struct stat info;
+  return ::lstat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool rename_entry(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove_entry(const std::string& at) { return ::unlink(at.c_str()) == 0; }
+
+bool remove_empty_directory(const std::string& at) { return ::rmdir(at.c_str()) == 0; }
+
+bool list_entry_names(const std::string& directory, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return true;
+}

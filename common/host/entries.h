@@ -1,0 +1,45 @@
+// Directory entries by name: names claimed exclusively, links, renames, removal, listing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class HostFile;
+
+// What an attempt to take a new name gave.
+enum class Claim {
+  kClaimed,  // the entry was made and is ours
+  kTaken,    // some entry (file, directory, link, dangling or not) has the name
+  kFailed,   // the name is free, but nothing can be made there
+};
+
+// Makes a symbolic link at the host path that points to target; never
+// replaces an entry.
+Claim claim_name_by_link(const std::string& at, const std::string& target);
+
+// Creates a new, empty file at the host path for writing, exclusively and
+// never through a link.
+Claim create_new_file(HostFile& file, const std::string& at);
+
+// Makes a directory at the host path that only this user may enter.
+Claim make_private_directory(const std::string& at);
+
+// The target of the symbolic link at the host path; false when the entry
+// is missing or no link.
+bool read_link(const std::string& at, std::string& target);
+
+// Whether the host path is a directory itself (not a link to one).
+bool is_plain_directory(const std::string& at);
+
+// Renames an entry, replacing whatever has the new name.
+bool rename_entry(const std::string& from, const std::string& to);
+
+// Removes a file or link (never a directory).
+bool remove_entry(const std::string& at);
+
+// Removes a directory when it is empty.
+bool remove_empty_directory(const std::string& at);
+
+// The names of a directory's entries, without "." and ".."; false when it
+// cannot be read.
+bool list_entry_names(const std::string& directory, std::vector<std::string>& names);

@@ -1,0 +1,52 @@
+// Packet files: the final name reserved, the bytes written to a temporary, renamed when complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/host/text_file.h"
+
+struct Run;
+
+// A packet being written. Its final ".pkt" name is held by a symbolic link
+// that points nowhere (so a mailer given the name finds no file there), and
+// its bytes go to a temporary that only this process writes; the temporary
+// is renamed onto the link when the packet is complete.
+struct PacketFile {
+  TextWriter out;          // the temporary, open until the packet is complete
+  std::string final_host;  // the reserved name
+  std::string temp_host;   // the temporary
+  std::string owner;       // what the reservation link points to
+  bool in_progress() const { return !temp_host.empty(); }
+};
+
+// Draws names until one is free (a name that any entry holds is skipped),
+// reserves PKTPATH, the name and ".pkt", and opens its temporary. path_text
+// is the final name as the system writes it (of the last name tried when it
+// failed). False when nothing can be made in PKTPATH.
+bool start_packet(Run& run, PacketFile& packet, std::string& path_text);
+
+// Renames the complete packet onto its reserved name. False when that
+// failed or the name is no longer reserved by this process; the temporary is
+// then removed, and no other entry is ever replaced.
+bool finish_packet(PacketFile& packet);
+
+// Removes the temporary and the reservation of a packet not finished.
+void discard_packet(PacketFile& packet);
+
+// Removes the temporaries and reservations in PKTPATH that runs of this
+// task left behind and whose process no longer runs.
+void remove_stale_packet_files(Run& run);
+
+// The temporary's name for a unique name, task and process:
+// "<name>.<task>.<pid>.tmp".
+std::string packet_temp_name(std::string_view unique_name, int32_t task, int64_t pid);
+
+// What the reservation link of a task and process points to.
+std::string packet_reservation_target(int32_t task, int64_t pid);
+
+// The process that owns a temporary or reservation of the task, from the
+// temporary's name or the link's target; 0 when it is none of the task's.
+int64_t packet_temp_owner(std::string_view name, int32_t task);
+int64_t packet_reservation_owner(std::string_view target, int32_t task);
