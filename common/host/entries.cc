@@ -15,18 +15,18 @@ namespace {
 constexpr mode_t kPrivateDirectoryMode = 0700;
 constexpr std::size_t kLinkTargetMax = 4096;
 
-bool name_has_entry(const std::string& at) {
-  struct stat info;
-  return ::lstat(at.c_str(), &info) == 0;
-}
-
 // A failed creation is a taken name when an entry is there now; the error
 // itself is not trusted for that (a link may fail with EEXIST or ELOOP).
 Claim failed_claim(const std::string& at) {
-  return name_has_entry(at) ? Claim::kTaken : Claim::kFailed;
+  return entry_exists(at) ? Claim::kTaken : Claim::kFailed;
 }
 
 }  // namespace
+
+bool entry_exists(const std::string& at) {
+  struct stat info;
+  return ::lstat(at.c_str(), &info) == 0;
+}
 
 Claim claim_name_by_link(const std::string& at, const std::string& target) {
   if (at.empty()) return Claim::kFailed;

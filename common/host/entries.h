@@ -28,6 +28,9 @@ Claim make_private_directory(const std::string& at);
 // is missing or no link.
 bool read_link(const std::string& at, std::string& target);
 
+// Whether any entry (a dangling link too) has the host path.
+bool entry_exists(const std::string& at);
+
 // Whether the host path is a directory itself (not a link to one).
 bool is_plain_directory(const std::string& at);
 

@@ -134,15 +134,19 @@ TEST(Security, ShellMetacharactersInAddressAndNamesRunNothing) {
   // The service program got the address as one argument, unchanged.
   EXPECT_EQ(lines_of(s.read("ARGS.TXT")),
             (std::vector<std::string>{aka, "1", root + "call.rsp"}));
-  // The staging copies are plain copies under the names as indexed.
-  EXPECT_EQ(s.read("TMP/1/A;B&C.ZIP"), "first");
-  EXPECT_EQ(s.read("TMP/1/X>PWNED5.ZIP"), "second");
-  EXPECT_EQ(s.read("TMP/1/$(>PWNED6).ZIP"), "third");
+  // The staging copies are plain copies under the names as indexed, in the
+  // call's own directory below TMP/1.
+  std::vector<std::string> staging = s.list("TMP/1");
+  ASSERT_EQ(staging.size(), 1u);
+  const std::string call_dir = "TMP/1/" + staging[0] + "/";
+  EXPECT_EQ(s.read(call_dir + "A;B&C.ZIP"), "first");
+  EXPECT_EQ(s.read(call_dir + "X>PWNED5.ZIP"), "second");
+  EXPECT_EQ(s.read(call_dir + "$(>PWNED6).ZIP"), "third");
   std::vector<std::string> listed = lines_of(s.read("call.rsp"));
   ASSERT_EQ(listed.size(), 4u);
-  EXPECT_EQ(listed[1], "^" + root + "TMP/1/A;B&C.ZIP");
-  EXPECT_EQ(listed[2], "^" + root + "TMP/1/X>PWNED5.ZIP");
-  EXPECT_EQ(listed[3], "^" + root + "TMP/1/$(>PWNED6).ZIP");
+  EXPECT_EQ(listed[1], "^" + root + call_dir + "A;B&C.ZIP");
+  EXPECT_EQ(listed[2], "^" + root + call_dir + "X>PWNED5.ZIP");
+  EXPECT_EQ(listed[3], "^" + root + call_dir + "$(>PWNED6).ZIP");
   for (const std::string& name : all_files(s)) {
     EXPECT_EQ(name.rfind("PWNED", 0), std::string::npos) << name;
     EXPECT_EQ(name.find("/PWNED"), std::string::npos) << name;

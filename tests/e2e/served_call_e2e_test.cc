@@ -235,6 +235,7 @@ TEST_F(ServedCall, ResponseListByMailerKind) {
       {"", "^", ""}, {"MAILER BINKLEY", "^", ""}, {"MAILER Xenia", "^", "+"},
       {"MAILER binkd", "=", "+"},
   };
+  s_.make_dir("STAGE");  // the run makes only the task's level below it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mailer_line);
     config_ = {"CDMAININDEX CD.IDX", "CDMAINPATHINDEX CD.PTH", "CDMAINDESCINDEX CD.DSC",
@@ -245,7 +246,8 @@ TEST_F(ServedCall, ResponseListByMailerKind) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].substr(0, 1), c.made_for_call);
     EXPECT_EQ(lines[1], c.to_send + host("AREA/HD.ZIP"));
-    EXPECT_EQ(lines[2], c.made_for_call + host("STAGE/1/CD.ZIP"));
+    std::string staged = staged_copy(lines[2], c.made_for_call, "STAGE/1");
+    EXPECT_EQ(staged.substr(staged.rfind('/') + 1), "CD.ZIP") << lines[2];
   }
 }
 

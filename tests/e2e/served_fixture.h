@@ -134,6 +134,21 @@ class ServedCall : public ::testing::Test {
     return (std::filesystem::canonical(s_.dir()) / relative).string();
   }
   std::vector<std::string> response() const { return crlf_lines(s_.read("call.rsp")); }
+  // The scratch-relative path of a staged copy that a response line names
+  // after its mark: task_dir, the call's own directory (digits, a "." and
+  // digits after a clash), the name. Empty when the line names no such copy.
+  std::string staged_copy(const std::string& line, const std::string& mark,
+                          const std::string& task_dir) const {
+    const std::string head = mark + host(task_dir) + "/";
+    if (line.rfind(head, 0) != 0) return std::string();
+    std::string rest = line.substr(head.size());
+    std::size_t slash = rest.find('/');
+    if (slash == 0 || slash == std::string::npos ||
+        rest.find_first_not_of("0123456789.") < slash || rest.find('/', slash + 1) != std::string::npos) {
+      return std::string();
+    }
+    return task_dir + "/" + rest;
+  }
   // The response list without the reply packet's line.
   std::vector<std::string> listed() const {
     std::vector<std::string> lines = response();

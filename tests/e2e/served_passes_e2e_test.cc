@@ -173,10 +173,10 @@ TEST_F(ServedCall, CdFileStagedInTempdirOrListedInPlace) {
                         "CDMAINDESCINDEX CD.DSC", "MAILER XENIA"};
   struct Case {
     const char* tempdir_line;
-    std::string listed;
+    std::string listed;  // the line, or "" for a staged copy below STAGE/1
     bool staged;
   } cases[] = {
-      {"TEMPDIR STAGE", "^" + host("STAGE/1/CD.ZIP"), true},
+      {"TEMPDIR STAGE", "", true},
       {"", "+" + host("CDROM/SUB/CD.ZIP"), false},
   };
   for (const Case& c : cases) {
@@ -187,10 +187,16 @@ TEST_F(ServedCall, CdFileStagedInTempdirOrListedInPlace) {
     config_.push_back(c.tempdir_line);
     ProgramResult r = call({"CD.ZIP"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(listed(), Lines{c.listed});
-    EXPECT_EQ(s_.exists("STAGE/1/CD.ZIP"), c.staged);
+    Lines lines = listed();
+    ASSERT_EQ(lines.size(), 1u);
+    std::string staged = staged_copy(lines[0], "^", "STAGE/1");
+    EXPECT_EQ(!staged.empty(), c.staged) << lines[0];
     if (c.staged) {
-      EXPECT_EQ(s_.read("STAGE/1/CD.ZIP"), std::string("cd\0bytes\r\n", 10));
+      EXPECT_EQ(staged.substr(staged.rfind('/')), "/CD.ZIP");
+      EXPECT_EQ(s_.read(staged), std::string("cd\0bytes\r\n", 10));
+    } else {
+      EXPECT_EQ(lines[0], c.listed);
+      EXPECT_FALSE(s_.exists("STAGE/1"));
     }
     EXPECT_EQ(sent_rows(), Lines{"CD.ZIP              10  von CD"});
     Lines tail = log_tail();

@@ -44,7 +44,7 @@ struct CallOutcome {
   std::vector<std::string> packet_names;  // the packets among them
   std::vector<Packet> packets;            // in the order of packet_names
   std::vector<std::string> pkt_left;      // what stays in the answering PKTPATH
-  std::vector<std::string> staged_left;   // what stays in task 1's staging directory
+  std::vector<std::string> staged_left;   // files that stay below task 1's staging directory
   std::vector<std::string> outbound_left; // the caller's outbound after the poll
   std::vector<std::string> work_files;    // file names in the answering working directory tree
   std::string logs;                       // both sides' logs, for failure messages
@@ -144,7 +144,12 @@ void collect(const ShortDir& top, const CallSetup& setup, CallOutcome& outcome) 
     outcome.packets.push_back(parse_packet(read_file(caller_root + "/inb/" + name)));
   }
   outcome.pkt_left = list_dir(work + "/pkt");
-  outcome.staged_left = list_dir(work + "/tmp/1");
+  // Each call stages into a directory of its own there, which stays empty
+  // until a later call removes it.
+  std::error_code no_staging;
+  for (const auto& entry : fs::recursive_directory_iterator(work + "/tmp/1", no_staging)) {
+    if (!entry.is_directory()) outcome.staged_left.push_back(entry.path().string());
+  }
   for (const auto& entry : fs::recursive_directory_iterator(work)) {
     if (entry.is_regular_file()) outcome.work_files.push_back(entry.path().filename().string());
   }
@@ -337,8 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CDTOOL.ZIP"},
                  {kReply},
                  {sent_row("CDTOOL.ZIP", 900, "Ein Werkzeug von der CD")},
-                 // The staged copy went out as "=" and binkd removed it.
-                 "/work/tmp/1/CDTOOL.ZIP'"},
+                 // The staged copy went out as "=" and binkd removed it (the
+                 // line that ends with the name: "unlinked `.../CDTOOL.ZIP'").
+                 "/CDTOOL.ZIP'\n"},
         CallCase{"MagicNameNewestFile",
                  {.extra_config = "ADDRESS * 2:5020/2\r\n", .request = "NODELIST\r\n"},
                  {"NODELIST.357"},

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/host/files.h"
 #include "varnek/scan/name_key.h"
 #include "varnek/scan/scan_tables.h"
@@ -437,7 +439,8 @@ TEST_F(SendIndexedFileTest, ListAndReportThatCannotBeWritten) {
 TEST_F(SendIndexedFileTest, CdFileIsStagedOnlyWithTempdir) {
   run_.pass = IndexPass::kCd;
   std::string host = (dir_ / "OPEN" / "FOO.ZIP").string();
-  std::string staged = (dir_ / "TMP" / "FOO.ZIP").string();
+  // The call's own directory below TEMPDIR is named after its process.
+  std::string staged = (dir_ / "TMP" / std::to_string(getpid()) / "FOO.ZIP").string();
   struct Case {
     const char* tempdir;
     std::string line;

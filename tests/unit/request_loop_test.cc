@@ -470,6 +470,13 @@ void expect_same_as_the_full_loop(IndexPassesTest& test, const ::Run& model,
   ASSERT_TRUE(hd_index.open(fast.settings.hdmainindex));
   run_index_passes(fast, hd_index);
   std::string fast_console = testing::internal::GetCapturedStdout();
+  // Each run stages into a directory of its own process below TEMPDIR: the
+  // fast run's is moved aside, so that the reference run makes the same.
+  if (fs::exists(dir / "TMP")) {
+    fs::remove_all(dir / "TMP.fast");
+    fs::rename(dir / "TMP", dir / "TMP.fast");
+    fs::create_directories(dir / "TMP");
+  }
   testing::internal::CaptureStdout();
   reference_passes(reference);
   std::string reference_console = testing::internal::GetCapturedStdout();

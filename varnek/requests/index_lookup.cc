@@ -9,6 +9,7 @@
 #include "common/host/files.h"
 #include "common/text.h"
 #include "varnek/requests/report.h"
+#include "varnek/requests/staging.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -72,21 +73,12 @@ void open_index_files(Run& run, const MainIndexRecord& record,
   }
 }
 
-// Puts the file on the response list; a CD file is first copied into the
-// task's TEMPDIR and listed there as a file made for the call.
-void list_sent_file(Run& run, const MainIndexRecord& record,
-                    const std::string& full_name) {
-  bool listed = false;
-  if (record.on_cd == 1 && !run.settings.tempdir.empty()) {
-    std::string staged = run.settings.tempdir + "\\" + record.name;
-    // A native copy: no text of an index or list file reaches a command
-    // processor. Its success is not checked; the line is written anyway.
-    copy_file_binary(full_name, staged);
-    listed = append_response_line(run, staged, ListedFile::kMadeForCall);
-  } else {
-    listed = append_response_line(run, full_name, ListedFile::kToSend);
+// Puts the file on the response list: where it is, or as the staged copy
+// made for this call.
+void list_sent_file(Run& run, const std::string& listed_name, ListedFile kind) {
+  if (!append_response_line(run, listed_name, kind)) {
+    write_log(run, kLogCantOpenResponseList, run.session.responselist);
   }
-  if (!listed) write_log(run, kLogCantOpenResponseList, run.session.responselist);
 }
 
 void write_row(std::string& rows, bool& first_written, std::string_view name,
@@ -204,12 +196,20 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   }
   int64_t size = file.size();
   if (size < 0) size = 0;
+  file.close();
+  // A CD file goes out as a copy on the hard disk; a copy that fails is
+  // not sent, like a file missing on disk.
+  std::string listed_name = full_name;
+  ListedFile kind = ListedFile::kToSend;
+  if (record.on_cd == 1 && !run.settings.tempdir.empty()) {
+    if (!stage_cd_file(run, full_name, record.name, listed_name)) return SendState::kMissing;
+    kind = ListedFile::kMadeForCall;
+  }
   run.counters.last_size = size;
   run.counters.plain_bytes_sent += size;
   run.counters.total_bytes_sent += size;
   write_log(run, kLogSent, full_name);
-  file.close();
-  list_sent_file(run, record, full_name);
+  list_sent_file(run, listed_name, kind);
   lookup.descs.close();
   // A report that lost a row must not go out as if it were complete.
   if (!append_to_reply(run, sent_file_rows(record.name, size, description.text))) {
