@@ -203,6 +203,31 @@ TEST_F(HostFileTest, CloseAllFilesClosesAndCounts) {
   EXPECT_EQ(open_file_count(), 0);
 }
 
+TEST_F(HostFileTest, HeldFilesAreCountedOnlyWhileInACountedScope) {
+  const int before = open_file_count();
+  HostFile plain, held;
+  ASSERT_TRUE(plain.open(at("p.txt"), OpenMode::kCreate));
+  ASSERT_TRUE(held.open(at("h.txt"), OpenMode::kCreate));
+  held.set_counted(false);
+  {
+    CountedScope writing(held);
+    EXPECT_TRUE(held.counted());
+    // A moved file keeps what was set for it.
+    HostFile moved(std::move(held));
+    EXPECT_TRUE(moved.counted());
+    held = std::move(moved);
+  }
+  EXPECT_FALSE(held.counted());
+  EXPECT_EQ(open_file_count(), before + 2);
+  EXPECT_EQ(close_all_files(), before + 1);
+  EXPECT_FALSE(held.is_open());
+
+  ASSERT_TRUE(held.open(at("h.txt"), OpenMode::kAppend));
+  held.set_counted(false);
+  CountedScope writing(held);
+  EXPECT_EQ(close_all_files(), 1);
+}
+
 TEST_F(HostFileTest, ReaderTranslatesTextMode) {
   struct Case {
     const char* name;

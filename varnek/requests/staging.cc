@@ -81,11 +81,12 @@ bool stage_cd_file(Run& run, std::string_view full_name, std::string_view name,
   bool made = !dir.empty();
   // A second file of the same name in one call gets a directory of its own.
   if (made && entry_exists(host_path(dir) + "/" + std::string(name))) made = false;
-  if (!made && !make_staging_dir(run, dir)) {
-    report_missing_file(run, dir + "\\" + std::string(name));
+  made = made || make_staging_dir(run, dir);
+  staged = dir + "\\" + std::string(name);
+  if (!made) {
+    report_missing_file(run, staged);
     return false;
   }
-  staged = dir + "\\" + std::string(name);
   std::string dir_host = host_path(dir);
   if (copy_file_exclusive(full_name, dir_host + "/" + std::string(name))) return true;
   // Nothing half copied stays, and the mailer is not given the name.
