@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <string>
 
-#include "common/host/commands.h"
 #include "common/host/console.h"
 #include "common/host/files.h"
 #include "common/text.h"
