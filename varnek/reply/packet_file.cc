@@ -1,6 +1,7 @@
 // Packet files: the final name reserved, the bytes written to a temporary, renamed when complete.
 #include "varnek/reply/packet_file.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "common/host/entries.h"
