@@ -10,7 +10,6 @@
 #include "varnek/reply/packet_address.h"
 #include "varnek/reply/packet_file.h"
 #include "varnek/reply/packet_header.h"
-#include "varnek/reply/unique_name.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -135,12 +134,6 @@ void write_reply_text(Run& run, std::string_view template_path, bool message_con
 
 }  // namespace
 
-std::string make_unique_name(Run& run) {
-  run.packet.unique_name =
-      unique_name_at(run.task, epoch_seconds(), run.packet.digits_drawn);
-  return run.packet.unique_name;
-}
-
 void new_packet_path(Run& run) {
   PacketContext& packet = run.packet;
   if (!packet.stale_files_removed) {
@@ -181,11 +174,6 @@ void finish_reply_packet(Run& run) {
     packet_write_failed(run, kErrReplyPacket, packet.reply_packet_path);
   }
   packet.reply_finished = true;
-}
-
-void discard_unfinished_packets(Run& run) {
-  discard_packet(run.packet.reply);
-  discard_packet(run.packet.text);
 }
 
 void write_text_packet(Run& run, std::string_view subject,

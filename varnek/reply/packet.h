@@ -9,9 +9,6 @@ class TextWriter;
 struct LocalTime;
 struct Run;
 
-// A new 8-character name: one character from the task, seven random digits.
-std::string make_unique_name(Run& run);
-
 // Sets the reply packet path: PKTPATH, a new unique name, ".pkt". The name
 // is reserved at once (names held by any entry are drawn again) and the
 // packet's temporary opened, so that the path can be listed before the
@@ -38,10 +35,6 @@ TextWriter* open_reply_message(Run& run, TextWriter& other);
 // Puts the complete reply packet under its reserved name; a failure ends
 // the run (Err: 5). Nothing to do when no packet of the run is open.
 void finish_reply_packet(Run& run);
-
-// Removes the temporaries and reserved names of packets not finished; the
-// fatal exit calls it, so that no listed name holds half a packet.
-void discard_unfinished_packets(Run& run);
 
 // Writes a new packet under a fresh name holding the text file unchanged,
 // with the headers of the reply packet, and sets run.packet.text_packet_path

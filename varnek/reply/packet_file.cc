@@ -8,7 +8,6 @@
 #include "common/host/path.h"
 #include "common/host/process.h"
 #include "common/text.h"
-#include "varnek/reply/packet.h"
 #include "varnek/reply/unique_name.h"
 #include "varnek/run/run.h"
 
@@ -137,6 +136,11 @@ void discard_packet(PacketFile& packet) {
   remove_entry(packet.temp_host);
   if (still_reserved(packet)) remove_entry(packet.final_host);
   clear(packet);
+}
+
+void discard_unfinished_packets(Run& run) {
+  discard_packet(run.packet.reply);
+  discard_packet(run.packet.text);
 }
 
 void remove_stale_packet_files(Run& run) {

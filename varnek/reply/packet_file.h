@@ -35,6 +35,11 @@ bool finish_packet(PacketFile& packet);
 // Removes the temporary and the reservation of a packet not finished.
 void discard_packet(PacketFile& packet);
 
+// Removes the temporaries and reserved names of the run's packets not
+// finished; the fatal exit calls it, so that no listed name holds half a
+// packet.
+void discard_unfinished_packets(Run& run);
+
 // Removes the temporaries and reservations in PKTPATH that runs of this
 // task left behind and whose process no longer runs.
 void remove_stale_packet_files(Run& run);

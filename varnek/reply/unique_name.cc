@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 
+#include "common/host/clock.h"
+#include "varnek/run/run.h"
+
 namespace {
 
 struct TaskRange {
@@ -36,4 +39,10 @@ std::string unique_name_at(int32_t task, int64_t seconds, int32_t& digits_drawn)
     name += static_cast<char>('0' + std::rand() % kDigitBase);
   }
   return name;
+}
+
+std::string make_unique_name(Run& run) {
+  run.packet.unique_name =
+      unique_name_at(run.task, epoch_seconds(), run.packet.digits_drawn);
+  return run.packet.unique_name;
 }

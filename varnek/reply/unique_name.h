@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct Run;
+
 inline constexpr std::size_t kUniqueNameLength = 8;
 inline constexpr int kUniqueNameDigits = 7;
 
@@ -16,3 +18,7 @@ char unique_name_task_char(int32_t task);
 // and seven digits, each drawn from rand() after srand(seconds + position
 // (1 to 7) + digits_drawn), which counts one up per digit.
 std::string unique_name_at(int32_t task, int64_t seconds, int32_t& digits_drawn);
+
+// A new name for the run's task at the current time, kept as the run's
+// current one (run.packet.unique_name).
+std::string make_unique_name(Run& run);

@@ -210,4 +210,6 @@ void process_requests(Run& run) {
   make_refusal_list(run);
   set_closing_values(run);
   close_reply(run);
+  // Every line is written: the list held since open_reply is closed.
+  release_response_list(run);
 }

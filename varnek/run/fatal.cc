@@ -7,7 +7,7 @@
 #include "common/host/console.h"
 #include "common/host/files.h"
 #include "common/text.h"
-#include "varnek/reply/packet.h"
+#include "varnek/reply/packet_file.h"
 #include "varnek/run/error_report.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
