@@ -195,6 +195,12 @@ int64_t HostFile::size() const {
   return static_cast<int64_t>(info.st_size);
 }
 
+int64_t HostFile::modified_time() const {
+  struct stat info;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_mtime);
+}
+
 int close_all_files() {
   // Taken out first, so that each close() finds its file gone from the record.
   std::vector<HostFile*> files;

@@ -50,6 +50,8 @@ class HostFile {
   // Size in bytes, or -1; for a file opened for reading, its size when it
   // was opened.
   int64_t size() const;
+  // Last-write time in seconds since 1970 (UTC), or -1.
+  int64_t modified_time() const;
 
  private:
   enum class Opened { kYes, kNoEntry, kFailed };

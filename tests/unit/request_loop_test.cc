@@ -189,13 +189,15 @@ TEST(RequestLoopTest, CdPassNeededWhenSomethingIsLeft) {
       {"one not sent", {{"A", RequestOutcome::kDone}, {"B", RequestOutcome::kNotSend}}, true,
        true},
       {"a wildcard", {{"A*", RequestOutcome::kMaxFiles}}, true, true},
+      {"one not newer", {{"A", RequestOutcome::kDone}, {"B", RequestOutcome::kNotNewer}},
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ::Run run;
     run.settings.firstsend = c.firstsend;
     for (const auto& [text, outcome] : c.requests) {
-      run.tables.requests.push_back(Request{text, text, outcome, ""});
+      run.tables.requests.push_back(Request{text, text, outcome, "", {}});
     }
     EXPECT_EQ(cd_pass_needed(run), c.needed);
   }

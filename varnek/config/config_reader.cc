@@ -65,6 +65,8 @@ const Key kKeys[] = {
     {"TEXTLIMMINUT", KeyKind::kTextCaseKept, &Settings::textlimminut},
     {"TEXTLIMKILOB", KeyKind::kTextCaseKept, &Settings::textlimkilob},
     {"TEXTNOACCESS", KeyKind::kTextCaseKept, &Settings::textnoaccess},
+    {"TEXTNOTNEWER", KeyKind::kTextCaseKept, &Settings::textnotnewer},
+    {"CHRS", KeyKind::kText, &Settings::chrs},
     {"PKTPATH", KeyKind::kSpecial},
     {"TEMPDIR", KeyKind::kSpecial},
     {"LOGFILE", KeyKind::kSpecial},

@@ -37,6 +37,8 @@ struct Settings {
   std::string sysop, bbsname;  // case kept
   std::string textfilenotfound, textpwerror, textnoreq, textlimfiles,
       textlimminut, textlimkilob, textnoaccess;  // case kept
+  std::string textnotnewer = "Keine neuere Version";  // case kept
+  std::string chrs;  // FTS-5003 character set of our messages, empty for none
   // Directories and the log.
   std::string pktpath;  // ends in "\"
   std::string tempdir;  // TEMPDIR + task number, no trailing "\"

@@ -169,7 +169,8 @@ bool matches_name(std::string_view request, std::string_view name) {
 }
 
 SendState send_indexed_file(Run& run, const MainIndexRecord& record,
-                            std::string_view request_password) {
+                            std::string_view request_password,
+                            const UpdateTime& update) {
   console_write(format_text("\nFile     %s", record.name.c_str()));
   Lookup lookup;
   open_index_files(run, record, lookup);
@@ -192,6 +193,11 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   if (!file.open(full_name, OpenMode::kRead)) {
     report_missing_file(run, full_name);
     return SendState::kMissing;
+  }
+  // An update request gets the file only when it is later than the
+  // caller's copy; a time that cannot be read counts as not later.
+  if (update.newer_only && file.modified_time() <= update.since) {
+    return SendState::kNotNewer;
   }
   int64_t size = file.size();
   if (size < 0) size = 0;

@@ -41,9 +41,10 @@ bool is_wildcard_name(std::string_view request);
 bool matches_name(std::string_view request, std::string_view name);
 
 // Sends one indexed file of the current pass: access, password, existence,
-// size, staging, response list, report rows.
+// age (for an update request), size, staging, response list, report rows.
 SendState send_indexed_file(Run& run, const MainIndexRecord& record,
-                            std::string_view request_password);
+                            std::string_view request_password,
+                            const UpdateTime& update = {});
 
 // The report rows of a sent file (name, size, description pieces).
 std::string sent_file_rows(std::string_view name, int64_t size,

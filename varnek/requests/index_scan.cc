@@ -102,7 +102,7 @@ bool cd_pass_needed(const Run& run) {
   const std::vector<Request>& requests = run.tables.requests;
   if (requests.empty()) return false;
   for (const Request& request : requests) {
-    if (request.outcome == RequestOutcome::kNotSend) return true;
+    if (still_unsent(request.outcome)) return true;
     if (is_wildcard_name(request.request)) return true;
   }
   return !run.settings.firstsend;
@@ -208,7 +208,7 @@ IndexScan::TryResult IndexScan::try_request(ScanRecord& record, std::size_t k) {
     return TryResult::kNextRecord;
   }
   if (run_.settings.firstsend && !state.wildcard &&
-      request.outcome != RequestOutcome::kNotSend) {
+      !still_unsent(request.outcome)) {
     return TryResult::kNextRequest;
   }
   return send(record, k);
@@ -220,13 +220,18 @@ IndexScan::TryResult IndexScan::send(ScanRecord& record, std::size_t k) {
   take_password(request);
   TryResult after_send = states_[k].wildcard ? TryResult::kNextRequest
                                              : TryResult::kNextRecord;
-  switch (send_indexed_file(run_, decode_main_record(record.bytes), request.password)) {
+  switch (send_indexed_file(run_, decode_main_record(record.bytes), request.password,
+                            request.update)) {
     case SendState::kSent:
       ++run_.counters.files_sent;
       ++run_.counters.plain_files_sent;
       return after_send;
     case SendState::kMissing:
       request.outcome = RequestOutcome::kNotSend;
+      return after_send;
+    case SendState::kNotNewer:
+      // Like a missing file: another area may hold a newer one.
+      request.outcome = RequestOutcome::kNotNewer;
       return after_send;
     case SendState::kPasswordError:
       request.outcome = RequestOutcome::kPassErr;

@@ -14,6 +14,7 @@
 #include "varnek/requests/index_scan.h"
 #include "varnek/requests/mail_service.h"
 #include "varnek/requests/report.h"
+#include "varnek/requests/request_line.h"
 #include "varnek/requests/name_passes.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
@@ -53,6 +54,7 @@ constexpr RefusalForm kRefusalForms[] = {
     {RequestOutcome::kPassErr, &Settings::textpwerror, 13, "\nPassErr  %s"},
     {RequestOutcome::kNoAccess, &Settings::textnoaccess, 14, "\nNoAccess %s"},
     {RequestOutcome::kNoReq, &Settings::textnoreq, 17, "\nNoReq    %s"},
+    {RequestOutcome::kNotNewer, &Settings::textnotnewer, 27, "\nNotNewer %s"},
 };
 
 // The text before " !", or all of it.
@@ -68,6 +70,12 @@ void append_or_fail(Run& run, std::string_view text) {
   }
 }
 
+// Appends a kept line and its time to hmrequest.
+void keep_request_line(Run& run, std::string line, const UpdateTime& time) {
+  grow_list(run, run.tables.hmrequest, std::move(line), kHmrequestTag);
+  grow_list(run, run.tables.hmrequest_times, time, kHmrequestTag);
+}
+
 void read_request_list(Run& run) {
   TextReader list;
   if (!list.open(run.session.requestlist)) {
@@ -75,11 +83,12 @@ void read_request_list(Run& run) {
   }
   std::string piece;
   std::string line;
+  UpdateTime time;
   int64_t dropped = 0;
   while (list.read_piece(piece, kMaxRequestLine)) {
-    if (!request_line_of(piece, line)) continue;
+    if (!request_line_of(piece, line, time)) continue;
     if (run.tables.hmrequest.size() < kMaxRequestLines) {
-      grow_list(run, run.tables.hmrequest, std::move(line), kHmrequestTag);
+      keep_request_line(run, std::move(line), time);
     } else {
       ++dropped;
     }
@@ -154,9 +163,11 @@ void close_reply(Run& run) {
 
 }  // namespace
 
-bool request_line_of(std::string_view raw_line, std::string& line) {
+bool request_line_of(std::string_view raw_line, std::string& line, UpdateTime& time) {
   line.assign(raw_line);
   text_trim(line);
+  // The time is no part of the name or the password.
+  time = take_update_time(line);
   if (line.find_first_of(":\\") != std::string::npos) return false;
   if (line.empty()) return false;
   text_upper(line);
@@ -167,9 +178,8 @@ bool request_line_of(std::string_view raw_line, std::string& line) {
 
 void accept_request_line(Run& run, std::string_view raw_line) {
   std::string line;
-  if (request_line_of(raw_line, line)) {
-    grow_list(run, run.tables.hmrequest, std::move(line), kHmrequestTag);
-  }
+  UpdateTime time;
+  if (request_line_of(raw_line, line, time)) keep_request_line(run, std::move(line), time);
 }
 
 void build_distinct_requests(Run& run) {
@@ -178,7 +188,10 @@ void build_distinct_requests(Run& run) {
   // in proportion to its length, not to its square.
   std::unordered_set<std::string> taken;
   for (const Request& request : requests) taken.insert(request.xrequest);
-  for (const std::string& line : run.tables.hmrequest) {
+  const std::vector<std::string>& lines = run.tables.hmrequest;
+  const std::vector<UpdateTime>& times = run.tables.hmrequest_times;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (line.empty()) continue;
     bool is_new = false;
     GrowingList growing(kRequestTag);
@@ -191,6 +204,9 @@ void build_distinct_requests(Run& run) {
     Request request;
     request.request = line;
     request.xrequest = line;
+    // Lines that differ only in their time are one request, with the
+    // time of the first.
+    if (i < times.size()) request.update = times[i];
     grow_list(run, requests, std::move(request), kRequestTag);
   }
 }

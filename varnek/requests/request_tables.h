@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "varnek/requests/request_line.h"
+
 inline constexpr std::size_t kMaxRequestLine = 79;
 inline constexpr std::size_t kMaxRequestPassword = 39;
 // Request lines accepted from one call; the lines after them are read and
@@ -24,10 +26,23 @@ enum class RequestOutcome {
   kPassErr = 6,
   kNoAccess = 7,
   kNoReq = 8,
+  kNotNewer = 9,  // an update request whose file is not newer
 };
 
+// Whether no file has been sent for the request yet: an update request
+// whose file was not newer may still find a newer one elsewhere.
+inline bool still_unsent(RequestOutcome outcome) {
+  return outcome == RequestOutcome::kNotSend || outcome == RequestOutcome::kNotNewer;
+}
+
 // Result of one attempt to send or serve.
-enum class SendState { kSent = 0, kMissing = 1, kPasswordError = 2, kAccessDenied = 3 };
+enum class SendState {
+  kSent = 0,
+  kMissing = 1,
+  kPasswordError = 2,
+  kAccessDenied = 3,
+  kNotNewer = 4,  // the file is not newer than the update request asks
+};
 
 // One distinct request.
 struct Request {
@@ -35,10 +50,12 @@ struct Request {
   std::string xrequest;  // matched against the index
   RequestOutcome outcome = RequestOutcome::kNotSend;
   std::string password;  // taken once from request, then kept
+  UpdateTime update;     // the time of its first line
 };
 
 struct RequestTables {
   std::vector<std::string> hmrequest;  // accepted lines, duplicates kept
+  std::vector<UpdateTime> hmrequest_times;  // the time each line ended in
   std::vector<Request> requests;       // distinct requests, in order
   std::vector<std::string> special_failures;  // "%-12s  %s\n" lines
   std::vector<std::string> refusals;          // refusal list lines

@@ -42,6 +42,7 @@ constexpr LogForm kForms[] = {
     {24, "+", "(Sende SendMail)  ", "\n"},
     {25, "!", "(Can't open Responselist) ", "\n"},
     {26, "-", "(Max Requests) ", "\n"},
+    {27, "+", "(NotNewer) ", "\n"},
 };
 
 // The last two digits of a date or time field, as "%02d" gives them.
