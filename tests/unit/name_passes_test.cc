@@ -127,6 +127,48 @@ TEST_F(SpecialNamesTest, EntryPasswordMustEqualTheRequestPassword) {
   EXPECT_EQ(response_list(), target + "\r\n" + target + "\r\n");
 }
 
+// Entry and request passwords are cut to one width, and the blanks before
+// an entry's " !" are no part of its target, in every pass.
+TEST_F(SpecialNamesTest, PasswordWidthsAndBlanksBeforeThePassword) {
+  const std::string p35(35, 'P');
+  const std::string p45(45, 'Q');
+  std::string target = make_file("allfiles.txt");
+  run_.settings.pktpath = dir_.string() + "/";
+  struct Case {
+    const char* what;
+    std::vector<std::string> Settings::*pass;
+    std::string entry_tail;  // after "FILES "
+    std::string request;
+    bool served;
+  } cases[] = {
+      {"magic, 35 characters", &Settings::magic, target + " !" + p35, "FILES !" + p35, true},
+      {"magic, one too few", &Settings::magic, target + " !" + p35,
+       "FILES !" + p35.substr(1), false},
+      {"magic, both cut alike", &Settings::magic, target + " !" + p45,
+       "FILES !" + p45.substr(0, 39) + "X", true},
+      {"magic, blanks before", &Settings::magic, target + "   !PW", "FILES !PW", true},
+      {"mail, 35 characters", &Settings::requestmail, target + " !" + p35, "FILES !" + p35,
+       true},
+      {"mail, blanks before", &Settings::requestmail, target + "  !PW", "FILES !PW", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_.tables = RequestTables{};
+    run_.settings.magic.clear();
+    run_.settings.requestmail.clear();
+    run_.settings.*c.pass = {"FILES " + c.entry_tail};
+    add_requests({c.request.c_str()});
+    serve();
+    if (c.served) {
+      EXPECT_TRUE(run_.tables.special_failures.empty())
+          << run_.tables.special_failures[0];
+    } else {
+      EXPECT_EQ(run_.tables.special_failures,
+                std::vector<std::string>{"FILES         Passwort falsch\n"});
+    }
+  }
+}
+
 TEST_F(SpecialNamesTest, EachEntryServesOnlyItsFirstMatchingRequest) {
   std::string first = make_file("first.txt", 1);
   std::string second = make_file("second.txt", 2);

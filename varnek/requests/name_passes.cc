@@ -17,7 +17,9 @@ namespace {
 
 constexpr char kPasswordMark[] = " !";
 constexpr std::size_t kPasswordMarkLength = 2;
-constexpr std::size_t kMaxSpecialPassword = 31;
+// An entry's password is compared with a request's, so both are cut to the
+// same width: a wider entry password could never be given.
+constexpr std::size_t kMaxSpecialPassword = kMaxRequestPassword;
 constexpr int kLogPasswordError = 13;
 constexpr char kSpecialFailureFormat[] = "%-12s  %s\n";
 
@@ -72,8 +74,11 @@ bool split_entry(std::string_view text, SpecialEntry& split) {
   if (split.blank_pos == 0) return false;
   split.name = text_left(text, split.blank_pos - 1);
   split.entry = std::string(text);
+  bool has_password = text_pos(split.entry, kPasswordMark) > 0;
   split.password = split_password(split.entry);
   cut_to(split.password, kMaxSpecialPassword);
+  // "NAME TARGET  !PW" names TARGET, as a service entry names its program.
+  if (has_password) text_rtrim(split.entry);
   return true;
 }
 
