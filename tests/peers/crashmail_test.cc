@@ -116,7 +116,8 @@ TEST(Crashmail, TossesEveryKindOfPacket) {
   const std::string work = top.sub("work");
   ASSERT_EQ(set_up_answering_system(work, "ADDRESS * 2:5020/2.7\r\n"
                                           "SENDMAIL INFO texte\\info.txt\r\n"
-                                          "TWITNAME Rolf Raffke\r\n"),
+                                          "TWITNAME Rolf Raffke\r\n"
+                                          "CHRS CP437 2\r\n"),
             "");
 
   std::vector<std::string> packets = call_packets(work, kCaller);
@@ -132,6 +133,12 @@ TEST(Crashmail, TossesEveryKindOfPacket) {
     const Netmail& sent = written.messages[0];
     kinds.push_back(kind_of(sent));
     SCOPED_TRACE(kinds.back());
+    // The character set stands after the other kludges, in every message.
+    ASSERT_FALSE(sent.kludges.empty());
+    EXPECT_EQ(sent.kludges.back(), "CHRS: CP437 2");
+    EXPECT_EQ(std::count(sent.kludges.begin(), sent.kludges.end(), "CHRS: CP437 2"), 1);
+    BoundedResult shown = run_bounded(work, {PKTVIEW_BIN, packets[i]}, kRunLimitSeconds);
+    EXPECT_NE(shown.output.find("         ^ACHRS: CP437 2\n"), std::string::npos) << shown.output;
     if (kinds.back() == "served reply") {
       EXPECT_NE(std::find(sent.body.begin(), sent.body.end(), kRefusalHeading), sent.body.end());
     }
@@ -155,7 +162,7 @@ TEST(Crashmail, TossesEveryKindOfPacket) {
     EXPECT_EQ((std::vector<int>{stored.dest_zone, stored.dest_net, stored.dest_node,
                                 stored.dest_point}),
               (std::vector<int>{2, 5020, 1, 3}));
-    for (const char* kludge : {"INTL 2:5020/1 2:5020/2", "FMPT 7", "TOPT 3"}) {
+    for (const char* kludge : {"INTL 2:5020/1 2:5020/2", "FMPT 7", "TOPT 3", "CHRS: CP437 2"}) {
       EXPECT_TRUE(has_kludge(stored, kludge)) << kludge;
     }
     EXPECT_EQ(stored.body, sent.body);

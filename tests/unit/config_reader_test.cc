@@ -49,6 +49,8 @@ TEST(ConfigReaderTest, SingleTextKeysTakeUpperCaseOrWrittenValue) {
       {"TEXTLIMMINUT Zu lange", &Settings::textlimminut, "Zu lange"},
       {"TEXTLIMKILOB Zu gross", &Settings::textlimkilob, "Zu gross"},
       {"TEXTNOACCESS Kein Zugriff", &Settings::textnoaccess, "Kein Zugriff"},
+      {"TEXTNOTNEWER Nicht neuer", &Settings::textnotnewer, "Nicht neuer"},
+      {"CHRS cp437 2", &Settings::chrs, "CP437 2"},
       {"PKTPATH C:\\PKT", &Settings::pktpath, "C:\\PKT\\"},
       {"PKTPATH\tc:\\pkt\\", &Settings::pktpath, "C:\\PKT\\"},
       {"PKTPATHC:\\PKT", &Settings::pktpath, "C:\\PKT\\"},
@@ -61,6 +63,12 @@ TEST(ConfigReaderTest, SingleTextKeysTakeUpperCaseOrWrittenValue) {
     ::Run run = run_with_lines(1, {c.line});
     EXPECT_EQ(run.settings.*c.field, c.value);
   }
+}
+
+TEST(ConfigReaderTest, NewKeysLeftOutKeepTheirDefaults) {
+  ::Run run = run_with_lines(1, {"TEXTNOACCESS x"});
+  EXPECT_EQ(run.settings.textnotnewer, "Keine neuere Version");
+  EXPECT_EQ(run.settings.chrs, "");
 }
 
 TEST(ConfigReaderTest, ListKeysAddOneEntryPerLineCutTo99) {

@@ -339,6 +339,22 @@ TEST_F(PacketTest, TextPacketReusesTheReplyHeader) {
   EXPECT_EQ(text.end, std::string(2, '\0'));
 }
 
+// With CHRS set, the reply and every text packet after it name their
+// character set after the other kludges.
+TEST_F(PacketTest, CharacterSetKludgeComesLast) {
+  run_.settings.chrs = "CP437 2";
+  Packet first = reply("twit.txt", true);
+  write("info.txt", "Text\r\n");
+  write_text_packet(run_, "Info", path("info.txt"));
+  Packet text = parse_packet(read_bytes(host_path(run_.packet.text_packet_path)));
+  for (const Packet* packet : {&first, &text}) {
+    ASSERT_EQ(packet->kludges.size(), 6u);
+    EXPECT_EQ(packet->kludges[4], "PID: Varnek/2 1.02b");
+    EXPECT_EQ(packet->kludges[5], "CHRS: CP437 2");
+  }
+  EXPECT_EQ(first.body, "Hallo Erika Test,\r\nvon 2:240/100.\r\nTschuess");
+}
+
 TEST_F(PacketTest, ContinuedReplyTakesTheCrazyHourText) {
   write("crazy.txt", "Crazy: @CHFILES\r\n");
   run_.settings.crazytemplate = path("crazy.txt");

@@ -60,6 +60,7 @@ std::string packet_head(const PacketContext& packet, std::string_view subject) {
   head += packet.intl_line;
   head += packet.msgid_prefix + packet.unique_name + "\r";
   head += kPidLine;
+  head += packet.chrs_line;
   return head;
 }
 
@@ -96,6 +97,10 @@ void prepare_reply_context(Run& run, const LocalTime& now) {
   packet.intl_line =
       "\x01" "INTL " + run.session.aka + " " + run.our_address + "\r";
   packet.msgid_prefix = "\x01" "MSGID: " + run.our_address + " ";
+  // Readers that do not assume code page 437 learn it from the kludge.
+  if (!run.settings.chrs.empty()) {
+    packet.chrs_line = "\x01" "CHRS: " + run.settings.chrs + "\r";
+  }
   refresh_macro_values_at(run, now);
   packet.written = true;
 }

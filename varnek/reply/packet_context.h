@@ -17,6 +17,7 @@ struct PacketContext {
   std::string fmpt_line;     // "\x01FMPT n\r" or empty
   std::string intl_line;     // "\x01INTL ...\r"
   std::string msgid_prefix;  // "\x01MSGID: " + our address + " "
+  std::string chrs_line;     // "\x01CHRS: value\r" or empty
   int32_t our_point = 0;
   bool written = false;      // a reply packet exists in this run
 
