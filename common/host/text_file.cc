@@ -5,10 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/host/charset.h"
+
 namespace {
 
 constexpr std::size_t kTextBlock = 64 * 1024;  // bytes per read from the file
 constexpr char kEndOfText = '\x1A';            // Ctrl-Z ends a text file
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkLength = 3;
 
 // The first byte in [from, end) that text mode translates or stops at (LF,
 // CR, Ctrl-Z), or end. LF is looked for first, and each search ends where
@@ -25,7 +29,10 @@ const char* first_translated(const char* from, const char* end) {
 
 bool TextReader::open(std::string_view path_text) {
   close();
-  return file_.open(path_text, OpenMode::kRead);
+  if (!file_.open(path_text, OpenMode::kRead)) return false;
+  utf8_ = holds_utf8_text();
+  if (utf8_) skip_byte_order_mark();
+  return true;
 }
 
 void TextReader::close() {
@@ -33,10 +40,53 @@ void TextReader::close() {
   filled_ = 0;
   at_ = 0;
   ended_ = false;
+  utf8_ = false;
+  carry_.clear();
+  replaced_.clear();
+  next_replaced_ = 0;
+  piece_replaced_ = false;
+}
+
+// A first pass over the file, without moving its position: the decision
+// needs the whole text, and most files give themselves away as code page
+// 437 in their first block. A file that cannot be read this way (no
+// regular file) is read as its bytes stand.
+bool TextReader::holds_utf8_text() {
+  if (!buffer_) buffer_.reset(new char[kTextBlock]);
+  Utf8Scan scan;
+  int64_t offset = 0;
+  for (;;) {
+    long got = file_.read_at(offset, buffer_.get(), kTextBlock);
+    if (got < 0) return false;
+    if (got == 0) break;
+    std::size_t length = static_cast<std::size_t>(got);
+    const void* end = std::memchr(buffer_.get(), kEndOfText, length);
+    if (end != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(end) - buffer_.get());
+    if (!scan.feed(buffer_.get(), length)) return false;
+    if (end != nullptr) break;
+    offset += got;
+  }
+  return scan.is_utf8_text();
+}
+
+void TextReader::skip_byte_order_mark() {
+  char head[kByteOrderMarkLength];
+  if (file_.read_at(0, head, sizeof head) == static_cast<long>(sizeof head) &&
+      std::memcmp(head, kByteOrderMark, sizeof head) == 0) {
+    file_.read(head, sizeof head);
+  }
+}
+
+void TextReader::note_replaced(std::size_t up_to) {
+  while (next_replaced_ < replaced_.size() && replaced_[next_replaced_] < up_to) {
+    piece_replaced_ = true;
+    ++next_replaced_;
+  }
 }
 
 bool TextReader::read_piece(std::string& piece, std::size_t max_chars) {
   piece.clear();
+  piece_replaced_ = false;
   bool got_any = false;
   while (piece.size() < max_chars && !ended_) {
     // Ordinary bytes are copied in one run; the loop below sees only the
@@ -59,6 +109,7 @@ bool TextReader::read_piece(std::string& piece, std::size_t max_chars) {
     piece.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
+  note_replaced(at_);
   // The caller sees the piece as a C string would.
   std::size_t nul = piece.find('\0');
   if (nul != std::string::npos) piece.resize(nul);
@@ -68,10 +119,27 @@ bool TextReader::read_piece(std::string& piece, std::size_t max_chars) {
 bool TextReader::fill() {
   // Not cleared: only the bytes read count.
   if (!buffer_) buffer_.reset(new char[kTextBlock]);
-  long got = file_.read(buffer_.get(), kTextBlock);
-  filled_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+  // What is left of the block went into the piece being read.
+  note_replaced(filled_);
+  replaced_.clear();
+  next_replaced_ = 0;
+  std::size_t kept = carry_.size();
+  std::memcpy(buffer_.get(), carry_.data(), kept);
+  carry_.clear();
+  long got = file_.read(buffer_.get() + kept, kTextBlock - kept);
+  // A read error ends the text like the end of the file.
+  std::size_t have = kept + (got > 0 ? static_cast<std::size_t>(got) : 0);
   at_ = 0;
-  return got > 0;  // a read error ends the text like the end of the file
+  if (!utf8_) {
+    filled_ = have;
+    return filled_ > 0;
+  }
+  std::size_t keep_from = have;
+  filled_ = utf8_block_to_cp437(buffer_.get(), have, got <= 0, keep_from, replaced_);
+  carry_.assign(buffer_.get() + keep_from, have - keep_from);
+  // A block that held only the start of a sequence needs the next one.
+  if (filled_ == 0 && got > 0) return fill();
+  return filled_ > 0;
 }
 
 int TextReader::next_byte() {

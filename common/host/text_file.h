@@ -5,11 +5,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/host/files.h"
 
 // Reads a file in text mode: CR LF becomes LF, a lone CR stays, and a
-// Ctrl-Z byte (0x1A) ends the file.
+// Ctrl-Z byte (0x1A) ends the file. A file whose text (up to a Ctrl-Z) is
+// UTF-8 with at least one multi-byte sequence is read as code page 437:
+// each character becomes its code page 437 byte, or "?" when it has none,
+// and a byte order mark at its start is dropped. Any other file is read as
+// its bytes stand.
 class TextReader {
  public:
   bool open(std::string_view path_text);
@@ -23,15 +28,31 @@ class TextReader {
   // still a piece read. With max_chars 0 nothing is read and it is false.
   bool read_piece(std::string& piece, std::size_t max_chars);
 
+  // Whether the file is read as UTF-8.
+  bool is_utf8() const { return utf8_; }
+  // Whether the piece read last holds a "?" for a character that code
+  // page 437 lacks.
+  bool piece_replaced() const { return piece_replaced_; }
+
  private:
   bool fill();
   int next_byte();  // -1 at the end
+  bool holds_utf8_text();
+  void skip_byte_order_mark();
+  void note_replaced(std::size_t up_to);
 
   HostFile file_;
   std::unique_ptr<char[]> buffer_;  // one block, allocated at the first read
   std::size_t filled_ = 0;          // bytes of the block that hold data
   std::size_t at_ = 0;
   bool ended_ = false;
+  // UTF-8 files: the start of a sequence that the last block ended in, and
+  // where the block's "?" for missing characters stand.
+  bool utf8_ = false;
+  std::string carry_;
+  std::vector<std::size_t> replaced_;
+  std::size_t next_replaced_ = 0;
+  bool piece_replaced_ = false;
 };
 
 // The text-mode form of a text: every LF becomes CR LF, other bytes stay.

@@ -1,0 +1,112 @@
+// Tests of text files read as UTF-8 or as code page 437, and of the table between them.
+#include "common/host/charset.h"
+#include "common/host/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_dir.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;  // the reader's block size
+
+struct Read {
+  bool utf8 = false;
+  std::vector<std::string> pieces;
+  std::vector<bool> replaced;  // per piece
+};
+
+Read read_all(const ScratchDir& scratch, const std::string& bytes, std::size_t max_chars) {
+  scratch.write("in.txt", bytes);
+  TextReader reader;
+  Read result;
+  EXPECT_TRUE(reader.open(scratch.path("in.txt")));
+  result.utf8 = reader.is_utf8();
+  std::string piece;
+  while (reader.read_piece(piece, max_chars)) {
+    result.pieces.push_back(piece);
+    result.replaced.push_back(reader.piece_replaced());
+  }
+  return result;
+}
+
+TEST(CharsetTest, TableBothWays) {
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(cp437_byte_of(cp437_code_point(static_cast<unsigned char>(byte))), byte);
+  }
+  EXPECT_EQ(cp437_byte_of(U'\u00FC'), 0x81);  // ü
+  EXPECT_EQ(cp437_byte_of(U'\u00DF'), 0xE1);  // ß
+  EXPECT_EQ(cp437_byte_of(U'\u03B2'), 0xE1);  // β, written for ß
+  EXPECT_EQ(cp437_byte_of(U'\u20AC'), -1);    // €
+  EXPECT_EQ(cp437_byte_of(U'\u263A'), -1);    // no control byte for its glyph
+}
+
+TEST(CharsetTest, FilesAreReadAsUtf8OnlyWhenAllOfThemIsUtf8) {
+  ScratchDir scratch;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool utf8;
+    std::vector<std::string> pieces;
+    std::vector<bool> replaced;
+  } cases[] = {
+      {"umlauts and the euro sign", "SYSOP J\xC3\xBCrgen Wei\xC3\x9F\r\nPreis 5 \xE2\x82\xAC\r\n",
+       true, {"SYSOP J\x81rgen Wei\xE1\n", "Preis 5 ?\n"}, {false, true}},
+      {"code page 437", "SYSOP J\x81rgen Wei\xE1\r\n\xC3\xBC\r\n", false,
+       {"SYSOP J\x81rgen Wei\xE1\n", "\xC3\xBC\n"}, {false, false}},
+      {"ascii", "SYSOP Hans\r\n", false, {"SYSOP Hans\n"}, {false}},
+      {"a lead byte at the end", "\xC3\xBC\xC3", false, {"\xC3\xBC\xC3"}, {false}},
+      {"overlong form", "\xC3\xBC \xC0\xAF", false, {"\xC3\xBC \xC0\xAF"}, {false}},
+      {"surrogate", "\xC3\xBC \xED\xA0\x80", false, {"\xC3\xBC \xED\xA0\x80"}, {false}},
+      {"beyond U+10FFFF", "\xC3\xBC \xF4\x90\x80\x80", false,
+       {"\xC3\xBC \xF4\x90\x80\x80"}, {false}},
+      {"four bytes", "a\xF0\x9F\x98\x80z\n", true, {"a?z\n"}, {true}},
+      {"byte order mark", "\xEF\xBB\xBFLOGFILE x\n", true, {"LOGFILE x\n"}, {false}},
+      // The text ends at Ctrl-Z; what follows it is not looked at.
+      {"bytes after Ctrl-Z", "\xC3\xA4\r\n\x1A\x84\x94", true, {"\x84\n"}, {false}},
+      {"box drawing", "\xE2\x94\x80\xE2\x94\x80\n", true, {"\xC4\xC4\n"}, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read read = read_all(scratch, c.bytes, 79);
+    EXPECT_EQ(read.utf8, c.utf8);
+    EXPECT_EQ(read.pieces, c.pieces);
+    EXPECT_EQ(read.replaced, c.replaced);
+  }
+}
+
+// The decision looks at the whole file, and a sequence may straddle two
+// blocks; the "?" belongs to the piece that holds it.
+TEST(CharsetTest, WholeFileAcrossBlocks) {
+  ScratchDir scratch;
+  std::string ascii_head(kBlock - 1, 'a');
+  Read straddling = read_all(scratch, ascii_head + "\xC3\xBC" + "\xE2\x82\xAC\n", kBlock * 2);
+  EXPECT_TRUE(straddling.utf8);
+  EXPECT_EQ(straddling.pieces, std::vector<std::string>{ascii_head + "\x81?\n"});
+  EXPECT_EQ(straddling.replaced, std::vector<bool>{true});
+
+  // UTF-8 in the first block and one code page 437 byte far behind it.
+  std::string late = "\xC3\xBC\n" + std::string(3 * kBlock, 'b') + "\n\x84\n";
+  Read mixed = read_all(scratch, late, 4 * kBlock);
+  EXPECT_FALSE(mixed.utf8);
+  ASSERT_EQ(mixed.pieces.size(), 3u);
+  EXPECT_EQ(mixed.pieces[0], "\xC3\xBC\n");
+  EXPECT_EQ(mixed.pieces[2], "\x84\n");
+
+  // Short pieces: each "?" is named with its own piece only.
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += i % 7 == 0 ? "\xE2\x82\xAC\n" : "\xC3\xA4\n";
+  Read many = read_all(scratch, lines, 10);
+  ASSERT_EQ(many.pieces.size(), 20000u);
+  for (std::size_t i = 0; i < many.pieces.size(); ++i) {
+    bool euro = i % 7 == 0;
+    ASSERT_EQ(many.pieces[i], euro ? "?\n" : "\x84\n") << i;
+    ASSERT_EQ(many.replaced[i], euro) << i;
+  }
+}
+
+}  // namespace
