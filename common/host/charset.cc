@@ -1,6 +1,8 @@
 // Code page 437 and UTF-8: the table between them, and text files in UTF-8.
 #include "common/host/charset.h"
 
+#include <cstring>
+
 namespace {
 
 // Unicode code points of the code page 437 bytes 0x80 to 0xFF.
@@ -66,6 +68,20 @@ long decode(const unsigned char* bytes, int length) {
   return code;
 }
 
+// The first byte from at on that is not ASCII, or end; runs of ASCII are
+// passed 32 bytes at a time.
+const unsigned char* skip_ascii(const unsigned char* at, const unsigned char* end) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  while (end - at >= 32) {
+    uint64_t words[4];
+    std::memcpy(words, at, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
+    at += 32;
+  }
+  while (at < end && *at < 0x80) ++at;
+  return at;
+}
+
 }  // namespace
 
 char32_t cp437_code_point(unsigned char byte) {
@@ -83,18 +99,17 @@ int cp437_byte_of(char32_t code) {
   return -1;
 }
 
+std::size_t ascii_prefix_length(const char* bytes, std::size_t length) {
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+  return static_cast<std::size_t>(skip_ascii(at, at + length) - at);
+}
+
 bool Utf8Scan::feed(const char* bytes, std::size_t length) {
   const auto* at = reinterpret_cast<const unsigned char*>(bytes);
   const unsigned char* end = at + length;
   while (valid_ && at < end) {
     if (pending_ == 0) {
-      // Runs of ASCII are passed eight bytes at a time.
-      while (end - at >= 8) {
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) word |= uint64_t{at[i]} << (8 * i);
-        if ((word & 0x8080808080808080ULL) != 0) break;
-        at += 8;
-      }
+      at = skip_ascii(at, end);
       if (at == end) break;
       unsigned char lead = *at++;
       if (lead < 0x80) continue;

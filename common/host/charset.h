@@ -13,6 +13,9 @@ char32_t cp437_code_point(unsigned char byte);
 // keep their meaning in text.
 int cp437_byte_of(char32_t code);
 
+// How many bytes at the start are ASCII.
+std::size_t ascii_prefix_length(const char* bytes, std::size_t length);
+
 // Checks bytes, given in blocks, for being UTF-8 as a whole.
 class Utf8Scan {
  public:

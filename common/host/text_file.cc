@@ -29,10 +29,7 @@ const char* first_translated(const char* from, const char* end) {
 
 bool TextReader::open(std::string_view path_text) {
   close();
-  if (!file_.open(path_text, OpenMode::kRead)) return false;
-  utf8_ = holds_utf8_text();
-  if (utf8_) skip_byte_order_mark();
-  return true;
+  return file_.open(path_text, OpenMode::kRead);
 }
 
 void TextReader::close() {
@@ -40,41 +37,57 @@ void TextReader::close() {
   filled_ = 0;
   at_ = 0;
   ended_ = false;
-  utf8_ = false;
+  coding_ = Coding::kUndecided;
+  read_offset_ = 0;
   carry_.clear();
   replaced_.clear();
   next_replaced_ = 0;
   piece_replaced_ = false;
 }
 
-// A first pass over the file, without moving its position: the decision
-// needs the whole text, and most files give themselves away as code page
-// 437 in their first block. A file that cannot be read this way (no
-// regular file) is read as its bytes stand.
-bool TextReader::holds_utf8_text() {
-  if (!buffer_) buffer_.reset(new char[kTextBlock]);
+// A file is read as UTF-8 when its whole text is. Up to its first byte
+// beyond ASCII both readings give the same bytes, so the question is asked
+// only there, by looking ahead over the rest of the file without moving
+// its position: a code page 437 file mostly gives itself away at once, and
+// a file of ASCII alone costs nothing. Bytes after a Ctrl-Z are no text.
+void TextReader::decide_coding(std::size_t have) {
+  const char* bytes = buffer_.get();
+  std::size_t first_high = ascii_prefix_length(bytes, have);
+  if (first_high == have) return;  // ASCII alone: a Ctrl-Z in it ends all
+  const void* stop = std::memchr(bytes, kEndOfText, have);
+  std::size_t text =
+      stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - bytes) : have;
+  if (first_high > text) {
+    coding_ = Coding::kCp437;  // ASCII up to the end of the text
+    return;
+  }
+  coding_ = rest_is_utf8(first_high, text, have) ? Coding::kUtf8 : Coding::kCp437;
+}
+
+// Whether the text from position from of the block on, and every block of
+// the file after it up to a Ctrl-Z, is UTF-8 (with a multi-byte sequence,
+// which the byte at from begins). A file that cannot be read at an offset
+// (no regular file) is read as its bytes stand.
+bool TextReader::rest_is_utf8(std::size_t from, std::size_t text, std::size_t have) {
   Utf8Scan scan;
-  int64_t offset = 0;
+  if (!scan.feed(buffer_.get() + from, text - from)) return false;
+  if (text < have) return scan.is_utf8_text();  // a Ctrl-Z ends it
+  if (!look_ahead_) look_ahead_.reset(new char[kTextBlock]);
+  int64_t offset = read_offset_;
   for (;;) {
-    long got = file_.read_at(offset, buffer_.get(), kTextBlock);
+    long got = file_.read_at(offset, look_ahead_.get(), kTextBlock);
     if (got < 0) return false;
     if (got == 0) break;
     std::size_t length = static_cast<std::size_t>(got);
-    const void* end = std::memchr(buffer_.get(), kEndOfText, length);
-    if (end != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(end) - buffer_.get());
-    if (!scan.feed(buffer_.get(), length)) return false;
-    if (end != nullptr) break;
+    const void* stop = std::memchr(look_ahead_.get(), kEndOfText, length);
+    if (stop != nullptr) {
+      length = static_cast<std::size_t>(static_cast<const char*>(stop) - look_ahead_.get());
+    }
+    if (!scan.feed(look_ahead_.get(), length)) return false;
+    if (stop != nullptr) break;
     offset += got;
   }
   return scan.is_utf8_text();
-}
-
-void TextReader::skip_byte_order_mark() {
-  char head[kByteOrderMarkLength];
-  if (file_.read_at(0, head, sizeof head) == static_cast<long>(sizeof head) &&
-      std::memcmp(head, kByteOrderMark, sizeof head) == 0) {
-    file_.read(head, sizeof head);
-  }
 }
 
 void TextReader::note_replaced(std::size_t up_to) {
@@ -128,14 +141,26 @@ bool TextReader::fill() {
   carry_.clear();
   long got = file_.read(buffer_.get() + kept, kTextBlock - kept);
   // A read error ends the text like the end of the file.
-  std::size_t have = kept + (got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::size_t read = got > 0 ? static_cast<std::size_t>(got) : 0;
+  bool at_start = read_offset_ == 0;
+  read_offset_ += static_cast<int64_t>(read);
+  std::size_t have = kept + read;
   at_ = 0;
-  if (!utf8_) {
+  if (coding_ == Coding::kUndecided) decide_coding(have);
+  if (coding_ != Coding::kUtf8) {
     filled_ = have;
     return filled_ > 0;
   }
+  std::size_t from = 0;
+  if (at_start && have >= kByteOrderMarkLength &&
+      std::memcmp(buffer_.get(), kByteOrderMark, kByteOrderMarkLength) == 0) {
+    from = kByteOrderMarkLength;  // a byte order mark is no text
+  }
   std::size_t keep_from = have;
-  filled_ = utf8_block_to_cp437(buffer_.get(), have, got <= 0, keep_from, replaced_);
+  filled_ = utf8_block_to_cp437(buffer_.get() + from, have - from, got <= 0, keep_from,
+                                replaced_);
+  if (from > 0) std::memmove(buffer_.get(), buffer_.get() + from, filled_);
+  keep_from += from;
   carry_.assign(buffer_.get() + keep_from, have - keep_from);
   // A block that held only the start of a sequence needs the next one.
   if (filled_ == 0 && got > 0) return fill();

@@ -28,8 +28,9 @@ class TextReader {
   // still a piece read. With max_chars 0 nothing is read and it is false.
   bool read_piece(std::string& piece, std::size_t max_chars);
 
-  // Whether the file is read as UTF-8.
-  bool is_utf8() const { return utf8_; }
+  // Whether the file is read as UTF-8. Known once a piece with a byte
+  // beyond ASCII was read; until then both readings are the same.
+  bool is_utf8() const { return coding_ == Coding::kUtf8; }
   // Whether the piece read last holds a "?" for a character that code
   // page 437 lacks.
   bool piece_replaced() const { return piece_replaced_; }
@@ -37,8 +38,9 @@ class TextReader {
  private:
   bool fill();
   int next_byte();  // -1 at the end
-  bool holds_utf8_text();
-  void skip_byte_order_mark();
+  enum class Coding { kUndecided, kCp437, kUtf8 };
+  void decide_coding(std::size_t have);
+  bool rest_is_utf8(std::size_t from, std::size_t text, std::size_t have);
   void note_replaced(std::size_t up_to);
 
   HostFile file_;
@@ -48,7 +50,9 @@ class TextReader {
   bool ended_ = false;
   // UTF-8 files: the start of a sequence that the last block ended in, and
   // where the block's "?" for missing characters stand.
-  bool utf8_ = false;
+  Coding coding_ = Coding::kUndecided;
+  int64_t read_offset_ = 0;             // bytes read from the file so far
+  std::unique_ptr<char[]> look_ahead_;  // a block for deciding the coding
   std::string carry_;
   std::vector<std::size_t> replaced_;
   std::size_t next_replaced_ = 0;

@@ -7,6 +7,7 @@
 #include "scratch_dir.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -24,12 +25,12 @@ Read read_all(const ScratchDir& scratch, const std::string& bytes, std::size_t m
   TextReader reader;
   Read result;
   EXPECT_TRUE(reader.open(scratch.path("in.txt")));
-  result.utf8 = reader.is_utf8();
   std::string piece;
   while (reader.read_piece(piece, max_chars)) {
     result.pieces.push_back(piece);
     result.replaced.push_back(reader.piece_replaced());
   }
+  result.utf8 = reader.is_utf8();
   return result;
 }
 
@@ -96,6 +97,21 @@ TEST(CharsetTest, WholeFileAcrossBlocks) {
   ASSERT_EQ(mixed.pieces.size(), 3u);
   EXPECT_EQ(mixed.pieces[0], "\xC3\xBC\n");
   EXPECT_EQ(mixed.pieces[2], "\x84\n");
+
+  // Blocks of ASCII first: the first other byte decides.
+  std::string ascii(2 * kBlock + 5, 'c');
+  for (const auto& [tail, utf8, shown] :
+       {std::tuple<std::string, bool, std::string>{"\xC3\xBC\n", true, "\x81\n"},
+        {"\x81\n", false, "\x81\n"},
+        {"\xC3\xBC\x81\n", false, "\xC3\xBC\x81\n"}}) {
+    SCOPED_TRACE(tail);
+    Read late_decision = read_all(scratch, ascii + tail, 4 * kBlock);
+    EXPECT_EQ(late_decision.utf8, utf8);
+    EXPECT_EQ(late_decision.pieces, std::vector<std::string>{ascii + shown});
+  }
+  // A byte order mark before code page 437 stays as it was.
+  EXPECT_EQ(read_all(scratch, "\xEF\xBB\xBF\x84\n", 79).pieces,
+            std::vector<std::string>{"\xEF\xBB\xBF\x84\n"});
 
   // Short pieces: each "?" is named with its own piece only.
   std::string lines;
