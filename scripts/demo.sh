@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Builds varnek, tolvik and pktview and runs the demo system in demo/: the
 # index is built, one call is answered, and the answer is shown as text.
+# "demo.sh" runs the German sample system, "demo.sh en" the English one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 build="$top/build/demo"
 demo="$top/demo"
+
+case "${1:-de}" in
+  de) samples=samples; session=anruf.srf; requests=anruf.req; response=anruf.rsp
+      packets=pakete; nodelist=nodeliste; templates=vorlagen ;;
+  en) samples=samples/en; session=call.srf; requests=call.req; response=call.rsp
+      packets=packets; nodelist=nodelist; templates=templates ;;
+  *) echo "usage: demo.sh [de|en]" >&2; exit 2 ;;
+esac
 
 need=()
 for tool in cmake g++ make; do
@@ -28,41 +37,48 @@ cmake --build "$build" -j"$(nproc)" --target varnek tolvik pktview >/dev/null
 # A fresh copy of the sample system; git keeps no file times, so the two
 # nodelists get theirs here (the magic name NODELIST sends the newest).
 rm -rf "$demo"
-cp -r samples "$demo"
-mkdir -p "$demo/pakete" "$demo/temp"
-touch -d '2024-12-16 06:00' "$demo/nodeliste/NODELIST.350"
-touch -d '2024-12-23 06:00' "$demo/nodeliste/NODELIST.357"
+cp -r "$samples" "$demo"
+rm -rf "$demo/en"
+mkdir -p "$demo/$packets" "$demo/temp"
+touch -d '2024-12-16 06:00' "$demo/$nodelist/NODELIST.350"
+touch -d '2024-12-23 06:00' "$demo/$nodelist/NODELIST.357"
 cd "$demo"
 
 heading() { printf '\n\033[1m=== %s\033[0m\n' "$*"; }
 # The programs write code page 437 and clear the screen first; here their
 # output is shown as UTF-8 and the screen is kept.
 console() { sed 's/\x1b\[2J//g' | iconv -f CP437 -t UTF-8; }
-text_file() { tr -d '\r' <"$1" | iconv -f CP437 -t UTF-8; }
+
+# Texts of the English system are UTF-8, which iconv from code page 437
+# would garble; varnek reads both.
+text_file() {
+  if iconv -f UTF-8 -t UTF-8 <"$1" >/dev/null 2>&1; then tr -d '\r' <"$1"
+  else tr -d '\r' <"$1" | iconv -f CP437 -t UTF-8; fi
+}
 
 heading "Demo system in $demo"
-echo "File areas with FILES.BBS lists under dateien/, tolvik.cfg, varnek.cfg,"
-echo "German templates under vorlagen/, a session file anruf.srf as binkd"
-echo "writes it, and the caller's request list anruf.req:"
-text_file anruf.req | sed 's/^/    /'
+echo "File areas with FILES.BBS lists, tolvik.cfg, varnek.cfg, templates"
+echo "under $templates/, a session file $session as binkd writes it, and the"
+echo "caller's request list $requests:"
+text_file "$requests" | sed 's/^/    /'
 
 heading "tolvik -H (builds the hard-disk index)"
 "$build/tolvik" -H | console
 
-heading "varnek anruf.srf 1 (answers the call on task 1)"
+heading "varnek $session 1 (answers the call on task 1)"
 set +e
-"$build/varnek" anruf.srf 1 | console
+"$build/varnek" "$session" 1 | console
 status=${PIPESTATUS[0]}
 set -e
 echo "exit code $status"
 
-heading "Response list anruf.rsp (= sent and deleted, + sent and kept)"
-text_file anruf.rsp
+heading "Response list $response (= sent and deleted, + sent and kept)"
+text_file "$response"
 
 heading "Activity log VARNEK1.LOG"
 text_file VARNEK1.LOG
 
 heading "The packets of the call, shown by pktview"
-packets=$(tr -d '\r' <anruf.rsp | sed -n 's/^=\(.*\.pkt\)$/\1/p')
+made=$(tr -d '\r' <"$response" | sed -n 's/^=\(.*\.pkt\)$/\1/p')
 # shellcheck disable=SC2086
-"$build/tools/pktview" $packets
+"$build/tools/pktview" $made

@@ -61,6 +61,12 @@ TEST_F(InstalledTree, SampleSystemAnswersItsSampleCall) {
   expect_sample_call_answered(installed("bin"), installed("share/varnek"), top_);
 }
 
+// The English sample system, installed beside the German one, answers its
+// own sample call.
+TEST_F(InstalledTree, EnglishSampleSystemAnswersItsSampleCall) {
+  expect_english_sample_call_answered(installed("bin"), installed("share/varnek/en"), top_);
+}
+
 #else
 
 // An instrumented tree refuses to be installed, so no sanitizer build ever

@@ -132,6 +132,7 @@ TEST_F(DebianPackage, UnpackedProgramsAnswerTheSampleCall) {
   std::string examples = root + "/usr/share/doc/varnek/examples";
   fs::remove_all(examples + "/packaging");  // the operations examples are no part of a system
   expect_sample_call_answered(root + "/usr/bin", examples, top_);
+  expect_english_sample_call_answered(root + "/usr/bin", examples + "/en", top_);
 }
 
 }  // namespace

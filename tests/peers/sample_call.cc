@@ -6,12 +6,28 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kRunLimitSeconds = 30;
+
+// The packets a response list names with "=", in its order.
+std::vector<std::string> packets_made(const std::string& list) {
+  std::vector<std::string> packets;
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find("\r\n", at);
+    if (end == std::string::npos) break;
+    std::string line = list.substr(at, end - at);
+    if (line.size() > 4 && line[0] == '=' && line.compare(line.size() - 4, 4, ".pkt") == 0) {
+      packets.push_back(line.substr(1));
+    }
+    at = end + 2;
+  }
+  return packets;
+}
 
 }  // namespace
 
@@ -46,4 +62,41 @@ void expect_sample_call_answered(const std::string& bin_dir, const std::string& 
         "INTERN.ZIP    Passwort fehlt oder ist falsch\n"}) {
     EXPECT_NE(shown.output.find(line), std::string::npos) << line << "\n" << shown.output;
   }
+}
+
+void expect_english_sample_call_answered(const std::string& bin_dir,
+                                         const std::string& samples_dir, const ShortDir& top) {
+  const std::string system = top.sub("english");
+  fs::copy(samples_dir, system, fs::copy_options::recursive);
+  fs::create_directories(system + "/packets");
+  fs::create_directories(system + "/temp");
+
+  BoundedResult built = run_bounded(system, {bin_dir + "/tolvik", "-H"}, kRunLimitSeconds);
+  ASSERT_EQ(built.exit_code, 0) << built.output;
+  EXPECT_EQ(built.output.find("???????"), std::string::npos) << built.output;
+  BoundedResult checked = run_bounded(system, {bin_dir + "/varnek", "CFG"}, kRunLimitSeconds);
+  EXPECT_EQ(checked.output.find("Codepage-437"), std::string::npos) << checked.output;
+
+  BoundedResult call = run_bounded(system, {bin_dir + "/varnek", "call.srf", "1"}, kRunLimitSeconds);
+  ASSERT_EQ(call.exit_code, 0) << call.output;
+  std::string list = read_file(system + "/call.rsp");
+  std::vector<std::string> packets = packets_made(list);
+  ASSERT_EQ(packets.size(), 2u) << list;  // the report and the RULES mail
+  EXPECT_NE(list.find("/files/tools/editor.zip\r\n"), std::string::npos) << list;
+
+  BoundedResult report = run_bounded(system, {bin_dir + "/pktview", packets[0]}, kRunLimitSeconds);
+  ASSERT_EQ(report.exit_code, 0) << report.output;
+  for (const char* line :
+       {"From     Chlo\xC3\xA9 Martin (1:234/5)\n", "To       Sam Caller (1:234/1)\n",
+        "         ^ACHRS: CP437 2\n", "Hello Sam Caller,\n", "Your limits for this call:\n",
+        "  -->  README.TXT\n", "README.TXT    no newer version than yours\n",
+        "MEMBERS.ZIP   password missing or wrong\n", "MISSING.ZIP   not found\n",
+        "Sent: 4 files with 36 kB (about 1 minutes);\n", "Best regards from the harbour,\n"}) {
+    EXPECT_NE(report.output.find(line), std::string::npos) << line << "\n" << report.output;
+  }
+  BoundedResult rules = run_bounded(system, {bin_dir + "/pktview", packets[1]}, kRunLimitSeconds);
+  EXPECT_NE(rules.output.find("Enjoy the caf\xC3\xA9 at the pier!\n"), std::string::npos)
+      << rules.output;
+  EXPECT_NE(read_file(system + "/VARNEK1.LOG").find(" - (NotNewer) README.TXT    \r\n"),
+            std::string::npos);
 }

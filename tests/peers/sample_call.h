@@ -13,3 +13,9 @@ bool executable(const std::string& path);
 // the reply packet with pktview; checks each step (gtest failures).
 void expect_sample_call_answered(const std::string& bin_dir, const std::string& samples_dir,
                                  const ShortDir& top);
+
+// The same for the English sample system (samples/en): its UTF-8
+// configuration and texts, call.srf with an update request, and the
+// character set kludge of its netmails.
+void expect_english_sample_call_answered(const std::string& bin_dir,
+                                         const std::string& samples_dir, const ShortDir& top);
