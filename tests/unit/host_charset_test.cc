@@ -6,6 +6,7 @@
 
 #include "scratch_dir.h"
 
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -122,6 +123,37 @@ TEST(CharsetTest, WholeFileAcrossBlocks) {
     bool euro = i % 7 == 0;
     ASSERT_EQ(many.pieces[i], euro ? "?\n" : "\x84\n") << i;
     ASSERT_EQ(many.replaced[i], euro) << i;
+  }
+}
+
+// Random UTF-8 over several blocks, read in pieces of random widths, gives
+// the same text as converting the whole file at once.
+TEST(CharsetTest, BlocksGiveTheSameTextAsTheWholeFile) {
+  ScratchDir scratch;
+  const char* const parts[] = {"a", "Zeile ", "\r\n", "\n", "\r", "\xC3\xBC", "\xC3\x9F",
+                               "\xE2\x82\xAC", "\xE2\x94\x80", "\xF0\x9F\x98\x80"};
+  std::mt19937 random(17);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    while (bytes.size() < 3 * kBlock + 1000) bytes += parts[random() % std::size(parts)];
+    std::string whole = bytes;
+    std::size_t keep_from = 0;
+    std::vector<std::size_t> replaced;
+    whole.resize(utf8_block_to_cp437(whole.data(), whole.size(), true, keep_from, replaced));
+    std::string expected;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      if (whole[i] == '\r' && i + 1 < whole.size() && whole[i + 1] == '\n') continue;
+      expected += whole[i];
+    }
+    scratch.write("in.txt", bytes);
+    TextReader reader;
+    ASSERT_TRUE(reader.open(scratch.path("in.txt")));
+    std::string read, piece;
+    while (reader.read_piece(piece, 1 + random() % 200)) read += piece;
+    EXPECT_TRUE(reader.is_utf8());
+    EXPECT_EQ(read.size(), expected.size());
+    EXPECT_TRUE(read == expected);
   }
 }
 
