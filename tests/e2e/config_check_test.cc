@@ -97,6 +97,20 @@ TEST(ConfigCheckE2E, FindingsGoToStandardErrorWithTheirCount) {
        {"Zeile 14: PKTPAHT ist kein Schl\x81ssel - gemeint ist wohl PKTPATH",
         "Zeile 16: FOO ist kein Schl\x81ssel",
         "Zeile 17: VNHEADR ist kein Schl\x81ssel - gemeint ist wohl VNHEADER"}},
+      // Texts in UTF-8: each line with a character that code page 437 lacks
+      // (the euro sign, a check mark); umlauts and code page 437 files pass.
+      {"characters without a code page 437 form",
+       "BBSNAME Gr\xC3\xBC\xC3\x9F" "e\r\nSYSOP Preis 5 \xE2\x82\xAC\r\n",
+       [](const Scratch& s) {
+         s.write("kopf.txt", "Hallo J\xC3\xBCrgen\r\n5 \xE2\x82\xAC und \xE2\x82\xAC\r\n\xE2\x9C\x93\r\n");
+         s.write("fuss.txt", "Gr\x81\xE1" "e \xEE\r\n");
+         s.write("texte/regeln.txt", std::string(1500, 'x') + "\xE2\x9C\x93\r\n");
+       },
+       {"Zeile 15: Zeichen ohne Codepage-437-Form als \"?\" gelesen",
+        "VNHEADER KOPF.TXT: Zeile 2: Zeichen ohne Codepage-437-Form als \"?\" gelesen",
+        "VNHEADER KOPF.TXT: Zeile 3: Zeichen ohne Codepage-437-Form als \"?\" gelesen",
+        "REQUESTMAIL TEXTE\\REGELN.TXT: Zeile 1: Zeichen ohne Codepage-437-Form als \"?\" "
+        "gelesen"}},
   };
   for (const FindingCase& c : cases) {
     SCOPED_TRACE(c.name);

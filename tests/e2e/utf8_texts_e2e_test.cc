@@ -90,24 +90,4 @@ TEST_F(Utf8Call, ListFilesGiveCodePage437Descriptions) {
   }
 }
 
-TEST_F(Utf8Call, ConfigurationTestNamesLinesWithMissingCharacters) {
-  s_.write("varnek.cfg",
-           "; Gr\xC3\xBC\xC3\x9F" "e\r\nSYSOP J\xC3\xBCrgen\r\nBBSNAME Preis 5 \xE2\x82\xAC\r\n"
-           "TEXTNOACCESS \xE2\x9C\x93 nein\r\n");
-  ProgramResult r = s_.varnek({"CFG"});
-  EXPECT_EQ(r.exit_code, 0);
-  const std::string named = "\nZeile %: Zeichen ohne Codepage-437-Form als \"?\" gelesen";
-  auto naming = [&](char line) {
-    std::string text = named;
-    text[text.find('%')] = line;
-    return text;
-  };
-  EXPECT_NE(r.out.find("\nPr\x81" "fe Zeile 2" + naming('2') + "\nPr\x81" "fe Zeile 3" +
-                       naming('3')),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.find(naming('0')), std::string::npos);
-  EXPECT_EQ(r.out.find(naming('1')), std::string::npos);
-}
-
 }  // namespace

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t kMaxSuggestionDistance = 2;
 constexpr char kNoPasswordFile[] = "NEIN";
+// A UTF-8 character that code page 437 lacks was read as "?".
+constexpr char kReplacedText[] = "Zeichen ohne Codepage-437-Form als \"?\" gelesen";
+constexpr std::size_t kMaxCheckedLine = 1023;
 
 // Edit distance (insert, delete, replace one character) of two words.
 std::size_t edit_distance(std::string_view a, std::string_view b) {
@@ -56,6 +59,9 @@ void check_lines(std::vector<std::string>& findings) {
       if (!nearest.empty()) finding += " - gemeint ist wohl " + std::string(nearest);
       findings.push_back(finding);
     }
+    if (file.piece_replaced()) {
+      findings.push_back(format_text("Zeile %d: %s", line_number, kReplacedText));
+    }
     ++line_number;
   }
   file.close();
@@ -95,6 +101,36 @@ void check_file(std::vector<std::string>& findings, const char* key,
   if (access == Access::kUsable) return;
   std::string head = std::string(key) + " " + path + ": " + kind;
   findings.push_back(head + (access == Access::kMissing ? " fehlt" : " nicht lesbar"));
+}
+
+// Names each line of a readable text file (counted from 1) in which a UTF-8
+// character was read as "?".
+void check_characters(std::vector<std::string>& findings, const char* key,
+                      const std::string& path) {
+  TextReader file;
+  if (!file.open(path)) return;
+  int line_number = 1;
+  std::string piece;
+  bool named = false;  // a line longer than a piece is named once
+  while (file.read_piece(piece, kMaxCheckedLine)) {
+    if (file.piece_replaced() && !named) {
+      findings.push_back(std::string(key) + " " + path +
+                         format_text(": Zeile %d: %s", line_number, kReplacedText));
+      named = true;
+    }
+    if (!piece.empty() && piece.back() == '\n') {
+      ++line_number;
+      named = false;
+    }
+  }
+}
+
+// A text file that a call reads: present and readable, and every character
+// it holds has a code page 437 form.
+void check_text_file(std::vector<std::string>& findings, const char* key,
+                     const std::string& path) {
+  check_file(findings, key, path, "Datei");
+  if (file_read_access(path) == Access::kUsable) check_characters(findings, key, path);
 }
 
 struct NamedFile {
@@ -162,20 +198,25 @@ void check_text_files(const Settings& settings, std::vector<std::string>& findin
       {"SLOWTEMPLATE", &settings.slowtemplate}, {"NOREQTEMPLATE", &settings.noreqtemplate},
       {"CRAZYTEMPLATE", &settings.crazytemplate}};
   for (const NamedFile& file : templates) {
-    if (!file.path->empty()) check_file(findings, file.key, *file.path, "Datei");
+    if (!file.path->empty()) check_text_file(findings, file.key, *file.path);
   }
   if (!settings.passwordfile.empty() && settings.passwordfile != kNoPasswordFile) {
-    check_file(findings, "PASSWORDFILE", settings.passwordfile, "Datei");
+    check_text_file(findings, "PASSWORDFILE", settings.passwordfile);
   }
   struct NamedList {
     const char* key;
     const std::vector<std::string>* entries;
+    bool text;  // sent as a netmail; SENDDATEI files go out as they are
   };
-  for (const NamedList& list : {NamedList{"REQUESTMAIL", &settings.requestmail},
-                                NamedList{"SENDMAIL", &settings.sendmail},
-                                NamedList{"SENDDATEI", &settings.senddatei}}) {
+  for (const NamedList& list : {NamedList{"REQUESTMAIL", &settings.requestmail, true},
+                                NamedList{"SENDMAIL", &settings.sendmail, true},
+                                NamedList{"SENDDATEI", &settings.senddatei, false}}) {
     for (const std::string& entry : *list.entries) {
-      check_file(findings, list.key, entry_path(entry), "Datei");
+      if (list.text) {
+        check_text_file(findings, list.key, entry_path(entry));
+      } else {
+        check_file(findings, list.key, entry_path(entry), "Datei");
+      }
     }
   }
 }

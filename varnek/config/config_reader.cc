@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr char kReplacedFormat[] =
-    "\nZeile %d: Zeichen ohne Codepage-437-Form als \"?\" gelesen";
-
 using List = std::vector<std::string> Settings::*;
 using Text = std::string Settings::*;
 
@@ -327,10 +324,6 @@ void read_configuration(Run& run) {
   while (file.read_piece(piece, kMaxConfigLine)) {
     if (run.config_test) {
       console_write(format_text("\nPr\x81" "fe Zeile %d", line_number));
-      // A UTF-8 character that code page 437 lacks was read as "?".
-      if (file.piece_replaced()) {
-        console_write(format_text(kReplacedFormat, line_number));
-      }
       ++line_number;
     }
     handle_config_line(run, piece);
