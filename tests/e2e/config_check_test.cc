@@ -102,7 +102,8 @@ TEST(ConfigCheckE2E, FindingsGoToStandardErrorWithTheirCount) {
       {"characters without a code page 437 form",
        "BBSNAME Gr\xC3\xBC\xC3\x9F" "e\r\nSYSOP Preis 5 \xE2\x82\xAC\r\n",
        [](const Scratch& s) {
-         s.write("kopf.txt", "Hallo J\xC3\xBCrgen\r\n5 \xE2\x82\xAC und \xE2\x82\xAC\r\n\xE2\x9C\x93\r\n");
+         s.write("kopf.txt",
+                 "Hallo J\xC3\xBCrgen\r\n5 \xE2\x82\xAC und \xE2\x82\xAC\r\n\xE2\x9C\x93\r\n");
          s.write("fuss.txt", "Gr\x81\xE1" "e \xEE\r\n");
          s.write("texte/regeln.txt", std::string(1500, 'x') + "\xE2\x9C\x93\r\n");
        },

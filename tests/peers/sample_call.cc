@@ -77,7 +77,8 @@ void expect_english_sample_call_answered(const std::string& bin_dir,
   BoundedResult checked = run_bounded(system, {bin_dir + "/varnek", "CFG"}, kRunLimitSeconds);
   EXPECT_EQ(checked.output.find("Codepage-437"), std::string::npos) << checked.output;
 
-  BoundedResult call = run_bounded(system, {bin_dir + "/varnek", "call.srf", "1"}, kRunLimitSeconds);
+  BoundedResult call =
+      run_bounded(system, {bin_dir + "/varnek", "call.srf", "1"}, kRunLimitSeconds);
   ASSERT_EQ(call.exit_code, 0) << call.output;
   std::string list = read_file(system + "/call.rsp");
   std::vector<std::string> packets = packets_made(list);
