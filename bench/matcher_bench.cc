@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench/bench_names.h"
-#include "varnek/requests/index_lookup.h"
+#include "varnek/scan/name_forms.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "varnek/requests/index_lookup.h"
+#include "varnek/scan/name_forms.h"
 
 namespace {
 

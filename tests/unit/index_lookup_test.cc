@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/host/files.h"
+#include "varnek/scan/name_forms.h"
 #include "varnek/scan/name_key.h"
 #include "varnek/scan/scan_tables.h"
 #include "varnek/run/log.h"

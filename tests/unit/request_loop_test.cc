@@ -14,6 +14,7 @@
 #include "common/host/files.h"
 #include "common/index_records.h"
 #include "varnek/requests/index_lookup.h"
+#include "varnek/scan/name_forms.h"
 #include "varnek/requests/index_scan.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"

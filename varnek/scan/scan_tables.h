@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "varnek/requests/index_lookup.h"
+#include "varnek/scan/name_forms.h"
 #include "varnek/scan/name_key.h"
 
 inline constexpr uint32_t kNoRequest = UINT32_MAX;
