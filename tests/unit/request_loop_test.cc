@@ -15,7 +15,9 @@
 #include "common/index_records.h"
 #include "varnek/requests/index_lookup.h"
 #include "varnek/scan/name_forms.h"
-#include "varnek/requests/index_scan.h"
+#include "varnek/scan/name_key.h"
+#include "varnek/scan/scan_tables.h"
+#include "varnek/requests/index_passes.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 

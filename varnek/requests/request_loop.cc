@@ -11,7 +11,7 @@
 #include "common/text.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/packet.h"
-#include "varnek/requests/index_scan.h"
+#include "varnek/requests/index_passes.h"
 #include "varnek/requests/mail_service.h"
 #include "varnek/requests/report.h"
 #include "varnek/requests/request_line.h"

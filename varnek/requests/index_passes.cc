@@ -1,0 +1,251 @@
+// The index passes: every main index record tried against the requests.
+#include "varnek/requests/index_passes.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/text.h"
+#include "varnek/run/fatal.h"
+#include "varnek/requests/index_lookup.h"
+#include "varnek/run/run.h"
+#include "varnek/scan/name_forms.h"
+#include "varnek/scan/record_scan.h"
+
+namespace {
+
+constexpr int64_t kBytesPerKilobyte = 1000;
+constexpr int64_t kSecondsPerMinute = 60;
+constexpr int32_t kBitsPerCharacter = 10;
+constexpr char kPasswordMark[] = " !";
+constexpr std::size_t kPasswordMarkLength = 2;
+// The scan's tables are as long as the request table they describe.
+constexpr char kScanTag[] = "xrequest";
+
+bool in_list(const std::vector<std::string>& list, std::string_view text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// Sizes the lists of the scan once; running out of memory here is the same
+// memory error as for the request tables.
+template <typename T>
+void size_list(Run& run, std::vector<T>& list, std::size_t size) {
+  try {
+    list.assign(size, T{});
+    list.reserve(size);
+  } catch (...) {
+    memory_error(run, kScanTag);
+  }
+}
+
+// Takes the request's password once: the text after " !" while request
+// still holds one; a password taken before stays.
+void take_password(Request& request) {
+  int32_t mark = text_pos(request.request, kPasswordMark);
+  if (mark == 0) return;
+  std::size_t at = static_cast<std::size_t>(mark) - 1;
+  request.password = request.request.substr(at + kPasswordMarkLength);
+  cut_to(request.password, kMaxRequestPassword);
+  request.request.erase(at);
+}
+
+}  // namespace
+
+PassLimits make_pass_limits(const Run& run) {
+  PassLimits limits;
+  limits.files = run.call.limits.files;
+  limits.kilobytes = run.call.limits.kilobytes;
+  limits.seconds = int64_t{run.call.limits.minutes} * kSecondsPerMinute;
+  limits.rate = run.session.baud / kBitsPerCharacter;
+  return limits;
+}
+
+RequestOutcome crossed_limit(const Counters& counters, const PassLimits& limits) {
+  if (counters.plain_files_sent + 1 > limits.files) return RequestOutcome::kMaxFiles;
+  if (counters.plain_bytes_sent / kBytesPerKilobyte > limits.kilobytes) {
+    return RequestOutcome::kMaxKilo;
+  }
+  // A caller below 10 bits per second never reaches the time limit.
+  if (limits.rate > 0 && counters.plain_bytes_sent / limits.rate > limits.seconds) {
+    return RequestOutcome::kMaxMinit;
+  }
+  return RequestOutcome::kDone;
+}
+
+bool cut_request(Request& request) {
+  int32_t mark = text_pos(request.xrequest, kPasswordMark);
+  if (mark > 0) {
+    request.xrequest.erase(static_cast<std::size_t>(mark) - 1);
+    return true;
+  }
+  std::size_t blank = request.xrequest.find(' ');
+  if (blank == std::string::npos) return false;
+  request.xrequest.erase(blank);
+  std::size_t request_blank = request.request.find(' ');
+  if (request_blank != std::string::npos) request.request.erase(request_blank);
+  return true;
+}
+
+bool cd_pass_needed(const Run& run) {
+  const std::vector<Request>& requests = run.tables.requests;
+  if (requests.empty()) return false;
+  for (const Request& request : requests) {
+    if (still_unsent(request.outcome)) return true;
+    if (is_wildcard_name(request.request)) return true;
+  }
+  return !run.settings.firstsend;
+}
+
+namespace {
+
+// The passes over the main indexes: the rules of the request loop for one
+// record, applied to the requests that the scan gives for it. The state
+// carries over from the hard-disk pass to the CD pass.
+class IndexPassLoop : public RecordVisitor {
+ public:
+  IndexPassLoop(Run& run, const PassLimits& limits);
+
+  // Reads the open main index to its end (or until no record can change
+  // anything any more) in the pass that run.pass names.
+  void scan(MainIndexReader& reader);
+  bool visit(ScanRecord& record) override;
+
+ private:
+  struct RequestState {
+    bool settled = false;    // a further cut changes nothing
+    bool noreq = false;      // xrequest stands in NOREQUEST
+    bool noreq_set = false;  // and a try has set the outcome NoReq
+  };
+  enum class TryResult { kNextRequest, kNextRecord };
+
+  void describe(std::size_t k);
+  ScanRole role(std::size_t k) const;
+  TryResult try_request(ScanRecord& record, std::size_t k);
+  TryResult send(ScanRecord& record, std::size_t k);
+
+  Run& run_;
+  PassLimits limits_;
+  std::vector<RequestState> states_;
+  RecordScan scan_;
+};
+
+IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
+    : run_(run), limits_(limits) {
+  std::size_t count = run.tables.requests.size();
+  size_list(run, states_, count);
+  if (!scan_.reset(count)) memory_error(run, kScanTag);
+  for (std::size_t k = 0; k < count; ++k) {
+    // A request without a blank is never cut: it is settled before its
+    // first try.
+    states_[k].settled = run.tables.requests[k].xrequest.find(' ') == std::string::npos;
+    describe(k);
+  }
+}
+
+void IndexPassLoop::describe(std::size_t k) {
+  const std::string& name = run_.tables.requests[k].xrequest;
+  states_[k].noreq = in_list(run_.settings.norequest, name);
+  scan_.describe(k, name);
+  scan_.set_role(k, role(k));
+}
+
+// A request is tried on every record while a try changes it without a
+// match (a cut, or its NoReq outcome still to be set); one in NOREQUEST
+// whose outcome is set changes with no further try; the others change only
+// when they match.
+ScanRole IndexPassLoop::role(std::size_t k) const {
+  const RequestState& state = states_[k];
+  if (!state.settled || (state.noreq && !state.noreq_set)) return ScanRole::kEveryRecord;
+  return state.noreq ? ScanRole::kNoRecord : ScanRole::kByName;
+}
+
+IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::size_t k) {
+  Request& request = run_.tables.requests[k];
+  RequestState& state = states_[k];
+  if (!state.settled) {
+    if (cut_request(request)) describe(k);
+    state.settled = request.xrequest.find(' ') == std::string::npos;
+  }
+  if (state.noreq) {
+    request.outcome = RequestOutcome::kNoReq;
+    state.noreq_set = true;
+    return TryResult::kNextRequest;
+  }
+  if (!scan_.matches(k, record)) return TryResult::kNextRequest;
+  RequestOutcome limit = crossed_limit(run_.counters, limits_);
+  if (limit != RequestOutcome::kDone) {
+    // The file that crossed a limit was sent; this one is refused.
+    request.request = request.xrequest;
+    request.outcome = limit;
+    return TryResult::kNextRecord;
+  }
+  if (run_.settings.firstsend && !scan_.is_wildcard(k) &&
+      !still_unsent(request.outcome)) {
+    return TryResult::kNextRequest;
+  }
+  return send(record, k);
+}
+
+IndexPassLoop::TryResult IndexPassLoop::send(ScanRecord& record, std::size_t k) {
+  Request& request = run_.tables.requests[k];
+  request.outcome = RequestOutcome::kDone;
+  take_password(request);
+  TryResult after_send = scan_.is_wildcard(k) ? TryResult::kNextRequest
+                                              : TryResult::kNextRecord;
+  switch (send_indexed_file(run_, decode_main_record(record.bytes), request.password,
+                            request.update)) {
+    case SendState::kSent:
+      ++run_.counters.files_sent;
+      ++run_.counters.plain_files_sent;
+      return after_send;
+    case SendState::kMissing:
+      request.outcome = RequestOutcome::kNotSend;
+      return after_send;
+    case SendState::kNotNewer:
+      // Like a missing file: another area may hold a newer one.
+      request.outcome = RequestOutcome::kNotNewer;
+      return after_send;
+    case SendState::kPasswordError:
+      request.outcome = RequestOutcome::kPassErr;
+      return TryResult::kNextRecord;
+    case SendState::kAccessDenied:
+      request.outcome = RequestOutcome::kNoAccess;
+      return TryResult::kNextRecord;
+  }
+  return TryResult::kNextRecord;
+}
+
+// Tries the requests the scan gives for this record, in request order,
+// until one ends the record.
+bool IndexPassLoop::visit(ScanRecord& record) {
+  RecordScan::Candidates candidates = scan_.candidates(record);
+  for (uint32_t k = candidates.next(); k != kNoRequest; k = candidates.next()) {
+    TryResult result = try_request(record, k);
+    scan_.set_role(k, role(k));
+    if (result == TryResult::kNextRecord) break;
+  }
+  return true;
+}
+
+void IndexPassLoop::scan(MainIndexReader& reader) {
+  // Once no request can change any more, the rest is not read.
+  while (!scan_.finished()) {
+    std::string_view block = reader.next_block();
+    if (block.empty()) return;
+    scan_.walk(block, *this);
+  }
+}
+
+}  // namespace
+
+void run_index_passes(Run& run, MainIndexReader& hd_index) {
+  IndexPassLoop loop(run, make_pass_limits(run));
+  run.pass = IndexPass::kHardDisk;
+  loop.scan(hd_index);
+  hd_index.close();
+  MainIndexReader cd_index;
+  if (!cd_index.open(run.settings.cdmainindex)) return;
+  if (!cd_pass_needed(run)) return;
+  run.pass = IndexPass::kCd;
+  loop.scan(cd_index);
+  cd_index.close();
+}

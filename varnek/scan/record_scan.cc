@@ -1,0 +1,167 @@
+// The scan of a main index: the records that may meet a request, and which requests.
+#include "varnek/scan/record_scan.h"
+
+#include <algorithm>
+
+#include "common/index_records.h"
+
+bool RecordScan::reset(std::size_t requests) {
+  try {
+    requests_.assign(requests, RequestForm{});
+    every_.clear();
+    every_.reserve(requests);
+  } catch (...) {
+    return false;
+  }
+  if (!wildcards_.reset(requests) || !plain_.reset(requests)) return false;
+  changed_ = true;
+  regroup();
+  return true;
+}
+
+void RecordScan::describe(std::size_t k, std::string_view name) {
+  RequestForm& request = requests_[k];
+  request.wildcard = is_wildcard_name(name);
+  request.has_form = request.wildcard && make_form_83(name, request.form);
+  request.has_key = !request.wildcard && text_name_key(name, request.key);
+  changed_ = true;
+}
+
+void RecordScan::set_role(std::size_t k, ScanRole role) {
+  if (requests_[k].role == role) return;
+  requests_[k].role = role;
+  changed_ = true;
+}
+
+// Sorts the requests into the lists again; the lists keep request order.
+void RecordScan::regroup() {
+  if (!changed_) return;
+  every_.clear();
+  wildcards_.clear();
+  gate_.clear();
+  plain_.clear();
+  for (std::size_t k = 0; k < requests_.size(); ++k) {
+    const RequestForm& request = requests_[k];
+    uint32_t index = static_cast<uint32_t>(k);
+    if (request.role == ScanRole::kEveryRecord) {
+      every_.push_back(index);
+    } else if (request.role == ScanRole::kNoRecord) {
+      // No try changes it.
+    } else if (request.wildcard) {
+      // A pattern without an 8.3 form matches nothing.
+      if (request.has_form) {
+        wildcards_.add(request.form, index);
+        gate_.add_pattern(request.form);
+      }
+    } else if (request.has_key) {
+      // A longer name than a record can hold matches nothing.
+      plain_.add(request.key, index);
+      gate_.add_plain(request.key);
+    }
+  }
+  wildcards_.finish();
+  changed_ = false;
+}
+
+// False only when the wildcard request cannot match the record: the
+// first two characters of the forms differ where the pattern has no "?".
+bool RecordScan::may_match(const PatternEntry& pattern, const ScanRecord& record) const {
+  if (record.separated) return true;
+  return lead_may_match(pattern, record.lead) &&
+         name_part_may_match(requests_[pattern.request].form, record.bytes + kMainNameAt);
+}
+
+bool RecordScan::matches(std::size_t k, ScanRecord& record) const {
+  const RequestForm& request = requests_[k];
+  if (!request.wildcard) {
+    return request.has_key ? request.key == record.key
+                           : false;  // no record's name is that long
+  }
+  if (!request.has_form) return false;
+  if (!record.form_made) {
+    record.has_form = make_form_83(record.name, record.form);
+    record.form_made = true;
+  }
+  return record.has_form && forms_match(request.form, record.form);
+}
+
+RecordScan::Candidates RecordScan::candidates(const ScanRecord& record) const {
+  return Candidates(*this, record);
+}
+
+RecordScan::Candidates::Candidates(const RecordScan& scan, const ScanRecord& record)
+    : scan_(scan), record_(record), every_(scan.every_), own_(scan.wildcards_.all()) {
+  if (!record.separated) {
+    own_ = scan.wildcards_.bucket(record.lead.first);
+    open_ = scan.wildcards_.open();
+  }
+  plain_ = scan.plain_.first(record.key);
+}
+
+uint32_t RecordScan::Candidates::next() {
+  uint32_t every = p_ < every_.size() ? every_[p_] : kNoRequest;
+  while (a_ < own_.size() && !scan_.may_match(own_[a_], record_)) ++a_;
+  uint32_t in_own = a_ < own_.size() ? own_[a_].request : kNoRequest;
+  while (b_ < open_.size() && !scan_.may_match(open_[b_], record_)) ++b_;
+  uint32_t in_open = b_ < open_.size() ? open_[b_].request : kNoRequest;
+  uint32_t k = std::min({every, in_own, in_open, plain_});
+  if (k == kNoRequest) return k;
+  if (k == every) {
+    ++p_;
+  } else if (k == in_own) {
+    ++a_;
+  } else if (k == in_open) {
+    ++b_;
+  } else {
+    plain_ = scan_.plain_.next(plain_);
+  }
+  return k;
+}
+
+void RecordScan::begin_record(const char* bytes, std::size_t index, bool separated,
+                              ScanRecord& record) const {
+  record.bytes = bytes;
+  record.index = index;
+  record.key = field_name_key(bytes + kMainNameAt);
+  record.name = std::string_view(bytes + kMainNameAt, record.key.length);
+  record.separated = separated;
+  if (!separated) record.lead = form_lead(record.key);
+}
+
+// The first record of the block from position from on that the gate lets
+// through, or the number of records. With patterns, the names that hold
+// "\" or ":" are let through too, found in the same pass; separated tells
+// whether the record's name is one of them.
+std::size_t RecordScan::skip_records(std::string_view block, std::size_t from,
+                                     bool& separated) const {
+  const char* fields = block.data() + kMainNameAt;
+  const std::size_t count = block.size() / kMainRecordSize;
+  if (!gate_.has_patterns()) {
+    separated = false;
+    return gate_.first_meeting(fields, kMainRecordSize, from, count);
+  }
+  return gate_.first_meeting_or_separated(fields, from, count, separated);
+}
+
+bool RecordScan::walk(std::string_view block, RecordVisitor& visitor) {
+  regroup();
+  const std::size_t count = block.size() / kMainRecordSize;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (finished()) return true;
+    // Whether the name holds "\" or ":" matters only to the wildcard
+    // requests (all of them go into the gate).
+    bool separated = false;
+    if (every_.empty()) {
+      // Most records meet no request at all.
+      i = skip_records(block, i, separated);
+      if (i == count) return true;
+    } else if (!wildcards_.empty()) {
+      separated = name_separated(block.data() + i * kMainRecordSize + kMainNameAt);
+    }
+    ScanRecord record;
+    begin_record(block.data() + i * kMainRecordSize, i, separated, record);
+    if (!visitor.visit(record)) return false;
+    regroup();
+  }
+  return true;
+}

@@ -1,0 +1,121 @@
+// The scan of a main index: the records that may meet a request, and which requests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "varnek/scan/name_forms.h"
+#include "varnek/scan/name_key.h"
+#include "varnek/scan/scan_tables.h"
+
+// How the scan offers a request to the records.
+enum class ScanRole {
+  kEveryRecord,  // tried on every record: a try changes it even without a match
+  kByName,       // tried only on the records its name or pattern may match
+  kNoRecord,     // tried on no record: no try can change anything
+};
+
+// One record of a block that may meet a request, with what matching its
+// name needs, made on first use.
+struct ScanRecord {
+  const char* bytes = nullptr;  // the whole raw record
+  std::size_t index = 0;        // its number inside the block, from 0
+  NameKey key;
+  std::string_view name;
+  // A "\" or ":" starts the 8.3 form later in the name, so that its lead
+  // is not known from the first bytes.
+  bool separated = false;
+  FormLead lead;
+  bool form_made = false;
+  bool has_form = false;
+  Form83 form;
+};
+
+// What the caller of a walk does with each record that may meet a request.
+class RecordVisitor {
+ public:
+  virtual ~RecordVisitor() = default;
+  // False ends the walk of the block at this record.
+  virtual bool visit(ScanRecord& record) = 0;
+};
+
+// The requests of a call as the scan sees them: a name or pattern and a
+// role each. It walks blocks of whole main records, passing over the
+// records whose name meets no request by name (a gate on the first bytes
+// of the name field, then a hash of plain names and the patterns by the
+// lead of their 8.3 form), and gives for each record it lets through the
+// requests to try, in request order.
+class RecordScan {
+ public:
+  class Candidates;
+
+  // Sizes the scan for that many requests, all kEveryRecord with no name;
+  // false when memory runs out.
+  bool reset(std::size_t requests);
+  // The name (xrequest) request k is matched by from now on.
+  void describe(std::size_t k, std::string_view name);
+  bool is_wildcard(std::size_t k) const { return requests_[k].wildcard; }
+  // The role of request k; a change takes effect from the next record on.
+  void set_role(std::size_t k, ScanRole role);
+  // Whether no request can meet a record any more.
+  bool finished() const { return every_.empty() && gate_.empty(); }
+
+  // Calls the visitor, in order, for each record of the block (whole
+  // records) that may meet a request, until it returns false or nothing
+  // can meet a record any more; false when the visitor ended the walk.
+  bool walk(std::string_view block, RecordVisitor& visitor);
+
+  // The requests to try on a record: those of role kEveryRecord, those by
+  // name whose pattern may match its name and those of its plain name.
+  Candidates candidates(const ScanRecord& record) const;
+  // Whether request k's name or pattern matches the record's name.
+  bool matches(std::size_t k, ScanRecord& record) const;
+
+ private:
+  struct RequestForm {
+    ScanRole role = ScanRole::kEveryRecord;
+    bool wildcard = false;
+    bool has_form = false;  // the pattern's 8.3 form exists
+    Form83 form;
+    bool has_key = false;   // a plain name short enough for a record
+    NameKey key;
+  };
+
+  void regroup();
+  bool may_match(const PatternEntry& pattern, const ScanRecord& record) const;
+  std::size_t skip_records(std::string_view block, std::size_t from, bool& separated) const;
+  void begin_record(const char* bytes, std::size_t index, bool separated,
+                    ScanRecord& record) const;
+
+  std::vector<RequestForm> requests_;
+  std::vector<uint32_t> every_;  // role kEveryRecord, in request order
+  PatternBuckets wildcards_;     // wildcard requests by name with a form
+  PlainNameTable plain_;         // plain requests by name
+  RecordGate gate_;              // whether a record may meet any of them
+  bool changed_ = false;         // a role changed since the last regroup
+};
+
+// The requests to try on one record, merged into request order from the
+// lists that may hold them.
+class RecordScan::Candidates {
+ public:
+  // The next request to try, or kNoRequest.
+  uint32_t next();
+
+ private:
+  friend class RecordScan;
+  Candidates(const RecordScan& scan, const ScanRecord& record);
+
+  const RecordScan& scan_;
+  const ScanRecord& record_;
+  std::span<const uint32_t> every_;
+  std::span<const PatternEntry> own_;
+  std::span<const PatternEntry> open_;
+  std::size_t p_ = 0;
+  std::size_t a_ = 0;
+  std::size_t b_ = 0;
+  uint32_t plain_ = kNoRequest;
+};
