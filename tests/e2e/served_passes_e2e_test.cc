@@ -206,3 +206,38 @@ TEST_F(ServedCall, CdFileStagedInTempdirOrListedInPlace) {
 }
 
 }  // namespace
+
+// A set that tolvik replaces during the call (here a service program,
+// run before the index passes, renames a new set into place): the pass
+// reads the set it began with whole, its main records with their own
+// areas and descriptions, never the new set's records under old numbers.
+TEST_F(ServedCall, ASetReplacedDuringTheCallIsReadWhole) {
+  write_set("HD", {{"ALT\\", "", 1}, {"ZU\\", "GEHEIM", 1}},
+            {{"FOO.ZIP", 1, "alte Beschreibung"}, {"BAR.ZIP", 1, "alt bar"}});
+  write_set("NEU", {{"NEU\\", "", 1}}, {{"BAR.ZIP", 1, "neu bar"}, {"FOO.ZIP", 1, "neu foo"}});
+  file("ALT/FOO.ZIP", 3);
+  file("ALT/BAR.ZIP", 4);
+  file("NEU/FOO.ZIP", 5);
+  file("NEU/BAR.ZIP", 6);
+  s_.write("SWAP.SH",
+           "#!/bin/sh\nmv NEU.IDX HD.IDX && mv NEU.PTH HD.PTH && mv NEU.DSC HD.DSC\n");
+  std::filesystem::permissions(s_.path("SWAP.SH"), std::filesystem::perms::owner_all);
+  config_ = {"SERVICE SWAP SWAP.SH"};
+  ProgramResult r = call({"SWAP", "FOO.ZIP", "BAR.ZIP"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_FALSE(s_.exists("NEU.IDX"));  // the set was replaced before the pass
+
+  EXPECT_EQ(listed(), (Lines{host("ALT/FOO.ZIP"), host("ALT/BAR.ZIP")}));
+  std::string report = body();
+  EXPECT_NE(report.find("FOO.ZIP              3  alte Beschreibung\r\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("BAR.ZIP              4  alt bar\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("neu"), std::string::npos) << report;
+
+  // The next call reads the new set.
+  s_.write("call.rsp", "");
+  config_ = {};
+  r = call({"FOO.ZIP"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(listed(), (Lines{host("NEU/FOO.ZIP")}));
+}

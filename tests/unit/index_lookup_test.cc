@@ -389,7 +389,44 @@ TEST_F(SendIndexedFileTest, OutcomesInTheirOrder) {
   EXPECT_EQ(read_bytes(dir_ / "resp.lst"), host + "\r\n" + host + "\r\n");
   EXPECT_EQ(read_bytes(dir_ / "reply.pkt"),
             "FOO.ZIP              5  hd text\r\nFOO.ZIP              5  hd text\r\n");
-  EXPECT_EQ(open_file_count(), 1);  // the log only
+  // The log and the pass's path and description index, held for the pass
+  // and read through those descriptors; closed with it.
+  EXPECT_EQ(open_file_count(), 3);
+  close_pass_index_files(run_);
+  EXPECT_EQ(open_file_count(), 1);
+}
+
+// The pass's path and description index are read through the descriptors
+// opened for the pass: a set renamed into place (or removed) under them
+// changes nothing until the next pass opens its files.
+TEST_F(SendIndexedFileTest, APassReadsTheIndexFilesItOpened) {
+  open_pass_index_files(run_);
+  fs::create_directories(dir_ / "NEW");
+  std::ofstream(dir_ / "NEW" / "FOO.ZIP", std::ios::binary) << "123";
+  {
+    HostFile paths, descs;
+    paths.open(text_ + "new.pth", OpenMode::kCreate);
+    descs.open(text_ + "new.dsc", OpenMode::kCreate);
+    IndexSetWriter writer;
+    writer.append_path(paths, {text_ + "NEW\\", "", 1});
+    writer.append_desc(descs, {"new text"});
+  }
+  fs::rename(dir_ / "new.pth", dir_ / "hd.pth");
+  fs::rename(dir_ / "new.dsc", dir_ / "hd.dsc");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  // The next pass opens the set that stands under the names now.
+  close_pass_index_files(run_);
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  // Removed under a pass, the files are still read through its descriptors.
+  fs::remove(dir_ / "hd.pth");
+  fs::remove(dir_ / "hd.dsc");
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_bytes(dir_ / "reply.pkt"),
+            "FOO.ZIP              5  hd text\r\nFOO.ZIP              3  new text\r\n"
+            "FOO.ZIP              3  new text\r\n");
+  close_pass_index_files(run_);
 }
 
 TEST_F(SendIndexedFileTest, MissingFileIsReportedAndNothingWritten) {

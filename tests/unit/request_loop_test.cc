@@ -484,6 +484,9 @@ void expect_same_as_the_full_loop(IndexPassesTest& test, const ::Run& model,
   }
   testing::internal::CaptureStdout();
   reference_passes(reference);
+  // The reference sends through send_indexed_file, which holds the pass's
+  // index files until they are closed for it.
+  close_pass_index_files(reference);
   std::string reference_console = testing::internal::GetCapturedStdout();
   close_log(fast);
   close_log(reference);

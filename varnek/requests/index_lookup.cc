@@ -39,28 +39,28 @@ const std::string& desc_index_name(const Run& run) {
                                     : run.settings.hdmaindescindex;
 }
 
-// What the path and description index say about one main record.
-struct Lookup {
-  bool area_read = false;
-  PathIndexRecord area;
-  HostFile descs;  // the description index, open
-};
+// The pass's index files, opened for it when they were not yet (a caller
+// that sends without opening them first).
+PassIndexFiles& pass_index_files(Run& run) {
+  PassIndexFiles& files = run.pass_files;
+  if (!files.opened || files.pass != run.pass) open_pass_index_files(run);
+  return files;
+}
 
-// Opens both index files of the pass (each missing one is fatal) and reads
-// the record's path record; the path index is closed again on return.
-void open_index_files(Run& run, const MainIndexRecord& record,
-                      Lookup& lookup) {
-  HostFile paths;
-  const std::string& path_index = path_index_name(run);
-  if (!paths.open(path_index, OpenMode::kRead)) {
-    fatal_file_error(run, kErrPathIndex, path_index);
+// Reads the record's path record through the pass's path index; a path or
+// description index that could not be opened for the pass is fatal here,
+// in that order. The fatal exit counts the files that were open at this
+// point when each send opened the two itself: the path index at Err: 9,
+// neither at Err: 1.
+bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
+  PassIndexFiles& files = pass_index_files(run);
+  if (!files.paths.is_open()) fatal_file_error(run, kErrPathIndex, path_index_name(run));
+  bool area_read = read_path_record(files.paths, record.path_no, area);
+  if (!files.descs.is_open()) {
+    files.paths.set_counted(true);
+    fatal_file_error(run, kErrDescIndex, desc_index_name(run));
   }
-  lookup.area_read = read_path_record(paths, record.path_no, lookup.area);
-  // The path index stays open until here, so a fatal exit counts it.
-  const std::string& desc_index = desc_index_name(run);
-  if (!lookup.descs.open(desc_index, OpenMode::kRead)) {
-    fatal_file_error(run, kErrDescIndex, desc_index);
-  }
+  return area_read;
 }
 
 // Puts the file on the response list: where it is, or as the staged copy
@@ -94,27 +94,42 @@ std::size_t piece_length(const std::string& rest) {
 
 }  // namespace
 
+void open_pass_index_files(Run& run) {
+  PassIndexFiles& files = run.pass_files;
+  close_pass_index_files(run);
+  files.opened = true;
+  files.pass = run.pass;
+  // Held for the pass, they are not counted by a fatal exit, which counts
+  // the files as they stood when each send opened and closed them itself.
+  if (files.paths.open(path_index_name(run), OpenMode::kRead)) files.paths.set_counted(false);
+  if (files.descs.open(desc_index_name(run), OpenMode::kRead)) files.descs.set_counted(false);
+}
+
+void close_pass_index_files(Run& run) {
+  PassIndexFiles& files = run.pass_files;
+  files.paths.close();
+  files.descs.close();
+  files.opened = false;
+}
+
 SendState send_indexed_file(Run& run, const MainIndexRecord& record,
                             std::string_view request_password,
                             const UpdateTime& update) {
   console_write(format_text("\nFile     %s", record.name.c_str()));
-  Lookup lookup;
-  open_index_files(run, record, lookup);
+  PathIndexRecord area;
   // A record that points outside its index file names nothing to send.
-  if (!lookup.area_read) return SendState::kMissing;
-  if (lookup.area.access_level > run.call.access_level) {
-    return SendState::kAccessDenied;
-  }
-  std::string password = lookup.area.password;
+  if (!read_area(run, record, area)) return SendState::kMissing;
+  if (area.access_level > run.call.access_level) return SendState::kAccessDenied;
+  std::string password = area.password;
   text_trim(password);
   if (!password.empty() && request_password != password) {
     return SendState::kPasswordError;
   }
   DescIndexRecord description;
-  if (!read_desc_record(lookup.descs, record.desc_no, description)) {
+  if (!read_desc_record(run.pass_files.descs, record.desc_no, description)) {
     return SendState::kMissing;
   }
-  std::string full_name = lookup.area.path + record.name;
+  std::string full_name = area.path + record.name;
   HostFile file;
   if (!file.open(full_name, OpenMode::kRead)) {
     report_missing_file(run, full_name);
@@ -141,7 +156,6 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   run.counters.total_bytes_sent += size;
   write_log(run, kLogSent, full_name);
   list_sent_file(run, listed_name, kind);
-  lookup.descs.close();
   // A report that lost a row must not go out as if it were complete.
   if (!append_to_reply(run, sent_file_rows(record.name, size, description.text))) {
     fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);

@@ -11,6 +11,13 @@
 
 struct Run;
 
+// Opens the path and description index of the pass that run.pass names,
+// to be held until close_pass_index_files: a file that cannot be opened is
+// reported (fatally) only when the pass sends its first file, as when it
+// was opened there.
+void open_pass_index_files(Run& run);
+void close_pass_index_files(Run& run);
+
 // Sends one indexed file of the current pass: access, password, existence,
 // age (for an update request), size, staging, response list, report rows.
 SendState send_indexed_file(Run& run, const MainIndexRecord& record,

@@ -242,10 +242,13 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   run.pass = IndexPass::kHardDisk;
   loop.scan(hd_index);
   hd_index.close();
+  close_pass_index_files(run);
   MainIndexReader cd_index;
   if (!cd_index.open(run.settings.cdmainindex)) return;
   if (!cd_pass_needed(run)) return;
   run.pass = IndexPass::kCd;
+  open_pass_index_files(run);
   loop.scan(cd_index);
   cd_index.close();
+  close_pass_index_files(run);
 }

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/packet.h"
+#include "varnek/requests/index_lookup.h"
 #include "varnek/requests/index_passes.h"
 #include "varnek/requests/mail_service.h"
 #include "varnek/requests/report.h"
@@ -218,6 +219,10 @@ void process_requests(Run& run) {
   if (!hd_index.open(run.settings.hdmainindex)) {
     fatal_file_error(run, kErrHdIndex, run.settings.hdmainindex, kHdIndexLogText);
   }
+  // The rest of the set is opened with its main index, so that the pass
+  // reads one set whole.
+  run.pass = IndexPass::kHardDisk;
+  open_pass_index_files(run);
   open_reply(run);
   if (!run.settings.senddatei.empty()) send_fixed_files(run);
   if (!run.settings.sendmail.empty()) send_fixed_mails(run);

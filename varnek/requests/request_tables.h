@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host/files.h"
 #include "varnek/requests/request_line.h"
 
 inline constexpr std::size_t kMaxRequestLine = 79;
@@ -71,3 +72,13 @@ struct Counters {
 
 // Which index set a pass reads.
 enum class IndexPass { kHardDisk, kCd };
+
+// The path and description index of a pass, each opened once for the whole
+// pass, so that every record of the pass is read from one set even when
+// the set is replaced under its names meanwhile.
+struct PassIndexFiles {
+  bool opened = false;  // the opens were tried for pass
+  IndexPass pass = IndexPass::kHardDisk;
+  HostFile paths;  // open unless it could not be opened
+  HostFile descs;
+};

@@ -36,4 +36,5 @@ struct Run {
   RequestTables tables;
   Counters counters;
   IndexPass pass = IndexPass::kHardDisk;
+  PassIndexFiles pass_files;  // of the pass that pass names
 };
