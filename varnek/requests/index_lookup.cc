@@ -55,7 +55,12 @@ PassIndexFiles& pass_index_files(Run& run) {
 bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
   PassIndexFiles& files = pass_index_files(run);
   if (!files.paths.is_open()) fatal_file_error(run, kErrPathIndex, path_index_name(run));
-  bool area_read = read_path_record(files.paths, record.path_no, area);
+  bool area_read = true;
+  if (record.path_no != files.area_no || files.area_no == 0) {
+    area_read = read_path_record(files.paths, record.path_no, files.area);
+    files.area_no = area_read ? record.path_no : 0;
+  }
+  if (area_read) area = files.area;
   if (!files.descs.is_open()) {
     files.paths.set_counted(true);
     fatal_file_error(run, kErrDescIndex, desc_index_name(run));
@@ -110,6 +115,7 @@ void close_pass_index_files(Run& run) {
   files.paths.close();
   files.descs.close();
   files.opened = false;
+  files.area_no = 0;
 }
 
 SendState send_indexed_file(Run& run, const MainIndexRecord& record,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/host/files.h"
+#include "common/index_records.h"
 #include "varnek/requests/request_line.h"
 
 inline constexpr std::size_t kMaxRequestLine = 79;
@@ -81,4 +82,8 @@ struct PassIndexFiles {
   IndexPass pass = IndexPass::kHardDisk;
   HostFile paths;  // open unless it could not be opened
   HostFile descs;
+  // The path record read last and its number (0: none): the files of an
+  // area follow each other in a main index.
+  int32_t area_no = 0;
+  PathIndexRecord area;
 };
