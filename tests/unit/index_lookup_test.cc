@@ -198,7 +198,54 @@ TEST(IndexLookupTest, QuickTestsNeverRuleOutAMatch) {
   EXPECT_TRUE(quads.may_meet("BARBAZ\0\0\0\0\0\0\0\0\0\0"));
   EXPECT_FALSE(quads.may_meet("barbaz\0\0\0\0\0\0\0\0\0\0"));
   EXPECT_FALSE(quads.may_meet("BARN\0\0\0\0\0\0\0\0\0\0\0\0"));
+  // A name of two bytes has its NUL as third byte: it is ruled out unless
+  // a name of that pair allows a NUL there.
+  EXPECT_FALSE(quads.may_meet("BA\0GARBAGE\0\0\0\0\0"));
+  ASSERT_TRUE(text_name_key("BA", plain_key));
+  quads.add_plain(plain_key);
   EXPECT_TRUE(quads.may_meet("BA\0GARBAGE\0\0\0\0\0"));
+}
+
+// The third byte of a name decides where its first two do not: for a
+// plain name it must be the name's own; for a pattern it must give the
+// pattern's third character (in either case), or break the form, or the
+// pattern has "?" there; a pair that breaks the form itself allows any.
+TEST(IndexLookupTest, GateTestsTheThirdByte) {
+  struct Case {
+    const char* added;  // a pattern, or a plain name
+    const char* name;
+    bool may_meet;
+  } cases[] = {
+      {"QWERT001.ZIP", "QWERT001.ZIP", true}, {"QWERT001.ZIP", "QWXRT001.ZIP", false},
+      {"QWERT001.ZIP", "qwERT001.ZIP", false}, {"QW", "QW", true},
+      {"QW", "QWE", false},                   {"QWE*.ZIP", "QWE1.ZIP", true},
+      {"QWE*.ZIP", "qwe1.zip", true},         {"QWE*.ZIP", "QWA1.ZIP", false},
+      {"QWE*.ZIP", "QW.ZIP", true},           {"QWE*.ZIP", "QW*.ZIP", true},
+      {"QW?E*.*", "QWXEA.ZIP", true},         {"QW*.*", "QWZZZ", true},
+      {"?QW*.*", "ABC", true},                  {"Q*.ZIP", "Q*X.ZIP", true},
+      {"Q.*", "Q.ZIP", true},                 {"Q.*", "QX.ZIP", false},
+      {"QW\x81?.*", "QW\x81X", true},         {"QW\x81?.*", "QW\x82X", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.added) + " / " + c.name);
+    RecordGate gate;
+    std::string added = c.added;
+    if (is_wildcard_name(added)) {
+      Form83 form;
+      ASSERT_TRUE(make_form_83(added, form));
+      gate.add_pattern(form);
+      EXPECT_EQ(gate.may_meet(std::string(c.name).append(kMainNameField, '\0').data()),
+                c.may_meet);
+      if (c.may_meet) continue;
+      EXPECT_FALSE(matches_name(added, c.name));
+    } else {
+      NameKey key;
+      ASSERT_TRUE(text_name_key(added, key));
+      gate.add_plain(key);
+      EXPECT_EQ(gate.may_meet(std::string(c.name).append(kMainNameField, '\0').data()),
+                c.may_meet);
+    }
+  }
 }
 
 // The gate's first four bytes are upper-cased as an 8.3 form is, for every

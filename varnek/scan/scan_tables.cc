@@ -124,19 +124,39 @@ bool quad_of(const char* chars, uint32_t& quad) {
 }  // namespace
 
 RecordGate::RecordGate()
-    : meets_(kPairs, kNever), quads_((std::size_t{1} << kQuadBits) / kWordBits, 0) {}
+    : meets_(kPairs, kNever), thirds_(1), quads_((std::size_t{1} << kQuadBits) / kWordBits, 0) {
+  thirds_[0].fill(~uint64_t{0});
+}
 
 void RecordGate::clear() {
   std::fill(meets_.begin(), meets_.end(), kNever);
+  thirds_.resize(1);
   std::fill(quads_.begin(), quads_.end(), 0);
   patterns_ = false;
   empty_ = true;
 }
 
-void RecordGate::set(std::size_t first, std::size_t second, unsigned char meets) {
+void RecordGate::set(std::size_t first, std::size_t second, unsigned char meets,
+                     const ThirdBytes* thirds) {
   const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
-  unsigned char& at = meets_[pair_of(bytes)];
-  at = std::max(at, meets);
+  uint16_t& at = meets_[pair_of(bytes)];
+  unsigned kind = at & kKindMask;
+  unsigned third = at >> kThirdShift;
+  if (thirds == nullptr) {
+    third = 0;
+  } else if (kind == kNever) {
+    // A pair seen first takes a set of its own, while there are numbers.
+    if (thirds_.size() < kMaxThirds) {
+      third = static_cast<unsigned>(thirds_.size());
+      thirds_.push_back(*thirds);
+    }
+  } else if (third != 0) {
+    for (std::size_t word = 0; word < thirds->size(); ++word) {
+      thirds_[third][word] |= (*thirds)[word];
+    }
+  }
+  kind = std::max<unsigned>(kind, meets);
+  at = static_cast<uint16_t>(third << kThirdShift | kind);
 }
 
 void RecordGate::add_quad(const char* chars) {
@@ -178,7 +198,13 @@ void RecordGate::add_plain(const NameKey& key) {
   for (std::size_t i = 0; i < kQuadLength; ++i) {
     chars[i] = static_cast<char>((key.low >> (8 * i)) & 0xFF);
   }
-  set(static_cast<unsigned char>(chars[0]), static_cast<unsigned char>(chars[1]), kByQuad);
+  // A name that equals the key has its third byte (the NUL after a name
+  // of two).
+  ThirdBytes third{};
+  unsigned char byte = static_cast<unsigned char>(chars[2]);
+  third[byte / 64] |= uint64_t{1} << (byte % 64);
+  set(static_cast<unsigned char>(chars[0]), static_cast<unsigned char>(chars[1]), kByQuad,
+      &third);
   // A name shorter than four bytes ends in a NUL there.
   add_quad(chars);
 }
@@ -199,13 +225,24 @@ void RecordGate::add_pattern(const Form83& pattern) {
                  pattern.chars.begin() + kQuadLength;
   if (by_quad) add_quad(pattern.chars.data());
   unsigned char meets = by_quad ? kByQuad : kAlways;
+  // Where neither of the first two bytes breaks the form, the third gives
+  // its third character: upper-cased, or a break of its own.
+  ThirdBytes third{};
+  unsigned char want_third = static_cast<unsigned char>(pattern.chars[2]);
+  for (std::size_t byte = 0; byte < kByteValues; ++byte) {
+    if (want_third == '?' || kFormBreaks[byte] || kAsciiUpper[byte] == want_third) {
+      third[byte / 64] |= uint64_t{1} << (byte % 64);
+    }
+  }
   for (std::size_t first = 1; first < kByteValues; ++first) {
     if (kLeadForms[first] != want_first) continue;
     for (std::size_t second = 1; second < kByteValues; ++second) {
       // A leading "*" fills the name part with "?", a leading dot with
       // blanks; a dot in second place also gives a blank.
       unsigned char form = first == '*' ? '?' : first == '.' ? ' ' : kLeadForms[second];
-      if (want_second == '?' || form == want_second) set(first, second, meets);
+      if (want_second != '?' && form != want_second) continue;
+      bool plain_lead = !kFormBreaks[first] && !kFormBreaks[second];
+      set(first, second, meets, plain_lead ? &third : nullptr);
     }
   }
 }
@@ -299,14 +336,23 @@ bool name_separated(const char* field) {
 // gone over record by record.
 std::size_t RecordGate::first_meeting_or_separated(const char* fields, std::size_t from,
                                                    std::size_t end, bool& separated) const {
-  const unsigned char* meets = meets_.data();
+  const uint16_t* meets = meets_.data();
   for (; from + kMarkGroup <= end; from += kMarkGroup) {
     const char* at = fields + from * kMainRecordSize;
-    unsigned any = meets[pair_of(at)] | meets[pair_of(at + kMainRecordSize)] |
-                   meets[pair_of(at + 2 * kMainRecordSize)] |
-                   meets[pair_of(at + 3 * kMainRecordSize)];
+    uint16_t m0 = meets[pair_of(at)];
+    uint16_t m1 = meets[pair_of(at + kMainRecordSize)];
+    uint16_t m2 = meets[pair_of(at + 2 * kMainRecordSize)];
+    uint16_t m3 = meets[pair_of(at + 3 * kMainRecordSize)];
     bool may_be_separated = group_may_be_separated(at);
-    if (any == 0 && !may_be_separated) continue;
+    if (!may_be_separated) {
+      if ((m0 | m1 | m2 | m3) == 0) continue;
+      // With many names most pairs are met: their third bytes decide.
+      if ((third_passes(m0, at) | third_passes(m1, at + kMainRecordSize) |
+           third_passes(m2, at + 2 * kMainRecordSize) |
+           third_passes(m3, at + 3 * kMainRecordSize)) == 0) {
+        continue;
+      }
+    }
     std::size_t j = first_in_group(at, may_be_separated, separated);
     if (j < kMarkGroup) return from + j;
   }

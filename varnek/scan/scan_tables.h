@@ -1,6 +1,7 @@
 // The tables by which an index scan finds the requests a record may meet.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -43,10 +44,11 @@ class PlainNameTable {
 
 // A quick and exact first test of a record's name: false only when no
 // added plain name and no added wildcard pattern can match it. It looks at
-// the first two bytes of the raw name field and, for the pairs that plain
-// names and patterns without "?" in their first four characters set, at
-// the first four bytes upper-cased, so that most records are passed over
-// without a hash or an 8.3 form; a name that holds "\" or ":" must also
+// the first two bytes of the raw name field; for most pairs that an added
+// name sets, at the third byte, which must be one the names of that pair
+// allow; and, for the pairs that plain names and patterns without "?" in
+// their first four characters set, at the first four bytes upper-cased,
+// so that most records are passed over without a hash or an 8.3 form; a name that holds "\" or ":" must also
 // be let through while patterns are added (its 8.3 form begins after
 // them), which first_meeting_or_separated does in the same pass.
 class RecordGate {
@@ -59,23 +61,34 @@ class RecordGate {
   bool has_patterns() const { return patterns_; }
   // Whether the first two bytes of a name field may meet an added name or
   // pattern; once anything is added, names shorter than two bytes may.
-  bool pair_may_meet(const char* field) const { return meets_[pair_of(field)] != kNever; }
+  bool pair_may_meet(const char* field) const {
+    return (meets_[pair_of(field)] & kKindMask) != kNever;
+  }
   // Whether a name field may meet an added name or pattern: by its first
-  // two bytes and, where they do not decide, by its first four.
+  // two bytes, then its third and, where they do not decide, its first four.
   bool may_meet(const char* field) const {
-    unsigned char meets = meets_[pair_of(field)];
-    return meets == kAlways || (meets == kByQuad && quad_may_meet(field));
+    uint16_t meets = meets_[pair_of(field)];
+    unsigned kind = meets & kKindMask;
+    if (kind == kNever || !third_allowed(meets, field)) return false;
+    return kind == kAlways || quad_may_meet(field);
   }
   // The first record from..end (fields stride bytes apart) whose name may
   // meet, or end. Four records are tested at a time: nearly all fail.
   std::size_t first_meeting(const char* fields, std::size_t stride,
                             std::size_t from, std::size_t end) const {
-    const unsigned char* meets = meets_.data();
+    const uint16_t* meets = meets_.data();
     for (; from + 4 <= end; from += 4) {
       const char* at = fields + from * stride;
-      unsigned any = meets[pair_of(at)] | meets[pair_of(at + stride)] |
-                     meets[pair_of(at + 2 * stride)] | meets[pair_of(at + 3 * stride)];
-      if (any == kNever) continue;
+      uint16_t m0 = meets[pair_of(at)];
+      uint16_t m1 = meets[pair_of(at + stride)];
+      uint16_t m2 = meets[pair_of(at + 2 * stride)];
+      uint16_t m3 = meets[pair_of(at + 3 * stride)];
+      if ((m0 | m1 | m2 | m3) == kNever) continue;
+      // With many names most pairs are met: their third bytes decide.
+      if ((third_passes(m0, at) | third_passes(m1, at + stride) |
+           third_passes(m2, at + 2 * stride) | third_passes(m3, at + 3 * stride)) == 0) {
+        continue;
+      }
       for (std::size_t j = 0; j < 4; ++j) {
         if (may_meet(at + j * stride)) return from + j;
       }
@@ -110,16 +123,36 @@ class RecordGate {
   static constexpr unsigned char kNever = 0;
   static constexpr unsigned char kByQuad = 1;
   static constexpr unsigned char kAlways = 2;
+  // An entry of meets_ is the kind in its low bits and, above them, the
+  // number of the set of third bytes the pair allows (0: any third byte).
+  static constexpr unsigned kKindMask = 3;
+  static constexpr unsigned kThirdShift = 2;
+  static constexpr std::size_t kMaxThirds = std::size_t{1} << (16 - kThirdShift);
+  using ThirdBytes = std::array<uint64_t, kByteValues / 64>;
+
+  // Set 0 holds every byte, so that the test needs no branch.
+  bool third_allowed(uint16_t meets, const char* field) const {
+    unsigned char byte = static_cast<unsigned char>(field[2]);
+    return (thirds_[meets >> kThirdShift][byte / 64] >> (byte % 64)) & 1;
+  }
+  // 1 when the pair is met and the third byte allowed, else 0.
+  unsigned third_passes(uint16_t meets, const char* field) const {
+    return static_cast<unsigned>(meets != kNever) & static_cast<unsigned>(third_allowed(meets, field));
+  }
   static constexpr std::size_t kQuadBits = 16;
   static constexpr std::size_t kQuadLength = 4;
 
   std::size_t first_in_group(const char* at, bool may_be_separated, bool& separated) const;
   bool quad_may_meet(const char* field) const;
-  void set(std::size_t first, std::size_t second, unsigned char meets);
+  // Lets the pair through as meets says; third bytes, when given, are the
+  // ones a name of that pair needs (any when none is given).
+  void set(std::size_t first, std::size_t second, unsigned char meets,
+           const ThirdBytes* thirds = nullptr);
   void add_quad(const char* chars);
   void open_short_names();
 
-  std::vector<unsigned char> meets_;  // by pair_of
+  std::vector<uint16_t> meets_;  // by pair_of
+  std::vector<ThirdBytes> thirds_;  // 0 stands for any third byte
   // A bit for each hash of the upper-cased first four bytes that an added
   // name or pattern begins with.
   std::vector<uint64_t> quads_;
