@@ -40,12 +40,16 @@ TOLVIK_SIZES = ("100k", "200k", "1M", "4M")
 VARNEK_POINTS = (("100k", 20), ("1M", 1), ("1M", 20), ("1M", 100),
                  ("1M", 500), ("4M", 20))
 
+# Ratios are the median over the rounds of one run of the program's time
+# divided by its floor's in the same round.
 TARGETS = {
-    "varnek_1M_20": 2.0,
-    "varnek_1M_100": 4.0,
-    "tolvik_1M": 3.0,
+    # requests -> varnek at 1M records / cat of the main index
+    "varnek_1M": {1: 0.9, 20: 1.0, 100: 1.6, 500: 2.5},
+    "tolvik_1M": 1.4,
+    # At most linear in requests: 500 requests cost at most 5 times 100.
     "varnek_500_over_100": 5.0,
-    "varnek_rss_mb_4M": 16.0,
+    # Peak resident memory of both programs at every size (MB).
+    "rss_mb": 8.0,
     # Linear: each step may cost at most this much more than proportional.
     "linear_slack": 1.25,
     # Flat memory: the largest size may use at most this much more (MB).
@@ -90,7 +94,8 @@ class Runner:
 
     def side_by_side(self, jobs):
         """jobs: name -> (argv, cwd, before). Runs each once to warm up,
-        then `runs` rounds of all jobs in turn; returns name -> median s."""
+        then `runs` rounds of all jobs in turn; returns name -> median s,
+        and under "rounds" name -> the times of each round."""
         times = {name: [] for name in jobs}
         for round_no in range(self.runs + 1):
             for name, (argv, cwd, before) in jobs.items():
@@ -99,7 +104,10 @@ class Runner:
                 t = self.once(argv, cwd)
                 if round_no:
                     times[name].append(t)
-        return {name: statistics.median(ts) for name, ts in times.items()}
+        result = {name: statistics.median(ts) for name, ts in times.items()}
+        result["rounds"] = times
+        return result
+
 
     def peak_rss_mb(self, argv, cwd, before=None):
         """Peak resident memory of one run, in MB (GNU time's %M)."""
@@ -114,6 +122,15 @@ class Runner:
             kb = int(f.read().split()[-1])
         os.remove(out)
         return kb / 1024
+
+
+def paired_ratio(result, program, floors):
+    """The median, lowest and highest over the rounds of the program's time
+    divided by the sum of its floors' times in the same round."""
+    rounds = result["rounds"]
+    ratios = [t / sum(rounds[f][i] for f in floors)
+              for i, t in enumerate(rounds[program])]
+    return statistics.median(ratios), min(ratios), max(ratios)
 
 
 def ensure_base(data, name, files, per_area):
@@ -211,7 +228,8 @@ def measure_tolvik(runner, tolvik, root, meta):
     result["rss"] = runner.peak_rss_mb([tolvik, "-H"],
                                        os.path.join(root, "tolvik"))
     result["floor"] = result["cat"] + result["write"]
-    result["ratio"] = result["tolvik"] / result["floor"]
+    result["ratio"], result["low"], result["high"] = paired_ratio(
+        result, "tolvik", ("cat", "write"))
     result["exact"] = exact
     return result
 
@@ -230,7 +248,9 @@ def measure_varnek(runner, varnek, root, meta, requests):
     result = runner.side_by_side(jobs)
     result["rss"] = runner.peak_rss_mb(argv, call, lambda: clean_call(call))
     clean_call(call)
-    result["ratio"] = result["varnek"] / result["cat"]
+    result["ratio"], result["low"], result["high"] = paired_ratio(
+        result, "varnek", ("cat",))
+    result["files"] = len(meta["responses"][str(requests)])
     result["exact"] = exact
     return result
 
@@ -250,25 +270,27 @@ def report(results, sizes, nproc, runs, out, load):
         f"processes; median of {runs} runs after a warm-up.")
     add("")
     add("varnek served call vs `cat` of the main index")
-    add("| records | requests | varnek ms | cat ms | ratio | ns/record "
-        "| peak RSS MB | output |")
-    add("|---|---|---|---|---|---|---|---|")
+    add("| records | requests | files sent | varnek ms | cat ms | ratio "
+        "| spread | ns/record | peak RSS MB | output |")
+    add("|---|---|---|---|---|---|---|---|---|---|")
     for key in sorted(v, key=lambda k: (sizes[k[0]], k[1])):
         r = v[key]
         n = sizes[key[0]]
-        add(f"| {fmt_count(n)} | {key[1]} | {ms(r['varnek'])} | "
+        add(f"| {fmt_count(n)} | {key[1]} | {r['files']} | {ms(r['varnek'])} | "
             f"{ms(r['cat'])} | {r['ratio']:.2f} | "
+            f"{r['low']:.2f}-{r['high']:.2f} | "
             f"{r['varnek'] / n * 1e9:.1f} | {r['rss']:.1f} | {r['exact']} |")
     add("")
     add("tolvik -H vs `cat` of the list files + `dd` of the index set's bytes")
     add("| files | tolvik ms | cat ms | write ms | floor ms | ratio "
-        "| ns/file | peak RSS MB | output |")
-    add("|---|---|---|---|---|---|---|---|---|")
+        "| spread | ns/file | peak RSS MB | output |")
+    add("|---|---|---|---|---|---|---|---|---|---|")
     for key in sorted(t, key=lambda k: sizes[k]):
         r = t[key]
         n = sizes[key]
         add(f"| {fmt_count(n)} | {ms(r['tolvik'])} | {ms(r['cat'])} | "
             f"{ms(r['write'])} | {ms(r['floor'])} | {r['ratio']:.2f} | "
+            f"{r['low']:.2f}-{r['high']:.2f} | "
             f"{r['tolvik'] / n * 1e9:.1f} | {r['rss']:.1f} | {r['exact']} |")
     add("")
     add("Ratios and targets")
@@ -281,20 +303,19 @@ def report(results, sizes, nproc, runs, out, load):
     names = sorted(sizes, key=sizes.get)
     s100, s200, s1m, s4m = names
     slack = TARGETS["linear_slack"]
-    if (s1m, 20) in v:
-        r = v[(s1m, 20)]["ratio"]
-        check(f"varnek {fmt_count(sizes[s1m])} x 20 / cat", r, TARGETS["varnek_1M_20"],
-              f"{r:.2f} (target <= {TARGETS['varnek_1M_20']:.0f})")
-    if (s1m, 100) in v:
-        r = v[(s1m, 100)]["ratio"]
-        check(f"varnek {fmt_count(sizes[s1m])} x 100 / cat", r, TARGETS["varnek_1M_100"],
-              f"{r:.2f} (target <= {TARGETS['varnek_1M_100']:.0f})")
+    for requests, limit in TARGETS["varnek_1M"].items():
+        if (s1m, requests) in v:
+            r = v[(s1m, requests)]
+            check(f"varnek {fmt_count(sizes[s1m])} x {requests} / cat", r["ratio"], limit,
+                  f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f} "
+                  f"(target <= {limit:g})")
     if s200 in t:
         add(f"- tolvik {fmt_count(sizes[s200])} / floor: {t[s200]['ratio']:.2f}")
     if s1m in t:
-        r = t[s1m]["ratio"]
-        check(f"tolvik {fmt_count(sizes[s1m])} / floor", r, TARGETS["tolvik_1M"],
-              f"{r:.2f} (target <= {TARGETS['tolvik_1M']:.0f})")
+        r = t[s1m]
+        check(f"tolvik {fmt_count(sizes[s1m])} / floor", r["ratio"], TARGETS["tolvik_1M"],
+              f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f} "
+              f"(target <= {TARGETS['tolvik_1M']:g})")
     for a, b in ((s100, s1m), (s1m, s4m)):
         if (a, 20) in v and (b, 20) in v:
             g = v[(b, 20)]["varnek"] / v[(a, 20)]["varnek"]
@@ -308,9 +329,15 @@ def report(results, sizes, nproc, runs, out, load):
         check("varnek 500 / 100 requests", g, TARGETS["varnek_500_over_100"],
               f"x{g:.2f} (target <= x{TARGETS['varnek_500_over_100']:.0f})")
     if (s1m, 1) in v and (s1m, 500) in v:
-        per = ((v[(s1m, 500)]["varnek"] - v[(s1m, 1)]["varnek"]) / 499
-               * 1000)
+        one, many = v[(s1m, 1)], v[(s1m, 500)]
+        per = (many["varnek"] - one["varnek"]) / 499 * 1000
         add(f"- varnek cost per extra request at {fmt_count(sizes[s1m])}: {per:.3f} ms")
+        if many["files"] > one["files"]:
+            per_file = ((many["varnek"] - one["varnek"])
+                        / (many["files"] - one["files"]) * 1e6)
+            add(f"- varnek cost per file sent at {fmt_count(sizes[s1m])} "
+                f"(1 vs 500 requests, {one['files']} vs {many['files']} files): "
+                f"{per_file:.1f} us")
     for a, b in ((s100, s1m), (s1m, s4m)):
         if a in t and b in t:
             g = t[b]["tolvik"] / t[a]["tolvik"]
@@ -321,10 +348,11 @@ def report(results, sizes, nproc, runs, out, load):
                   f"x{g:.2f} for x{p:.0f} files (linear: <= x{p * slack:.1f};"
                   f" its floor grew x{f:.2f})")
     vr = [v[k]["rss"] for k in v if k[1] == 20]
-    if (s4m, 20) in v:
-        r = v[(s4m, 20)]["rss"]
-        check(f"varnek peak RSS at {fmt_count(sizes[s4m])}", r, TARGETS["varnek_rss_mb_4M"],
-              f"{r:.1f} MB (target < {TARGETS['varnek_rss_mb_4M']:.0f} MB)")
+    for program, rss in (("varnek", [r["rss"] for r in v.values()]),
+                         ("tolvik", [r["rss"] for r in t.values()])):
+        if rss:
+            check(f"{program} peak RSS, every size", max(rss), TARGETS["rss_mb"],
+                  f"at most {max(rss):.1f} MB (target <= {TARGETS['rss_mb']:g} MB)")
     if len(vr) > 1:
         d = max(vr) - min(vr)
         check("varnek memory flat in records", d, TARGETS["flat_rss_mb"],
