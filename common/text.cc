@@ -1,6 +1,7 @@
 // Text helpers shared by varnek and tolvik.
 #include "common/text.h"
 
+#include <array>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -39,10 +40,14 @@ std::size_t clamp_count(int32_t count) {
 
 }  // namespace
 
-std::string& text_upper(std::string& text) {
-  for (char& ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (is_ascii_lower(c)) {
+namespace {
+
+// The upper case of every byte: ASCII letters and the three umlauts.
+constexpr std::array<unsigned char, 256> make_upper_table() {
+  std::array<unsigned char, 256> upper{};
+  for (std::size_t byte = 0; byte < upper.size(); ++byte) {
+    unsigned char c = static_cast<unsigned char>(byte);
+    if (c >= 'a' && c <= 'z') {
       c = static_cast<unsigned char>(c - 32);
     } else if (c == 0x84) {
       c = 0x8E;
@@ -51,8 +56,17 @@ std::string& text_upper(std::string& text) {
     } else if (c == 0x81) {
       c = 0x9A;
     }
-    ch = static_cast<char>(c);
+    upper[byte] = c;
   }
+  return upper;
+}
+
+constexpr std::array<unsigned char, 256> kUpper = make_upper_table();
+
+}  // namespace
+
+std::string& text_upper(std::string& text) {
+  for (char& ch : text) ch = static_cast<char>(kUpper[static_cast<unsigned char>(ch)]);
   return text;
 }
 

@@ -1,8 +1,6 @@
 // One line of an area's list file turned into the index records it gives.
 #include "tolvik/list_line.h"
 
-#include <algorithm>
-
 #include "common/text.h"
 
 namespace {
@@ -14,7 +12,10 @@ constexpr std::string_view kSkipMark = "\x2D\xEB";
 // Position of the last directory separator in a name, or 0. On this host
 // "/" separates as well as "\".
 int32_t last_separator(std::string_view name) {
-  return std::max(text_last_pos(name, '\\'), text_last_pos(name, '/'));
+  for (std::size_t i = name.size(); i > 0; --i) {
+    if (name[i - 1] == '\\' || name[i - 1] == '/') return static_cast<int32_t>(i);
+  }
+  return 0;
 }
 
 // An entry whose name carries a directory: a new path record whenever the
