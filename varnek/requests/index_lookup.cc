@@ -6,6 +6,7 @@
 
 #include "common/host/console.h"
 #include "common/host/files.h"
+#include "common/host/path.h"
 #include "common/text.h"
 #include "varnek/requests/report.h"
 #include "varnek/requests/staging.h"
@@ -59,6 +60,7 @@ bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
   if (record.path_no != files.area_no || files.area_no == 0) {
     area_read = read_path_record(files.paths, record.path_no, files.area);
     files.area_no = area_read ? record.path_no : 0;
+    files.area_directory.clear();
   }
   if (area_read) area = files.area;
   if (!files.descs.is_open()) {
@@ -66,6 +68,28 @@ bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
     fatal_file_error(run, kErrDescIndex, desc_index_name(run));
   }
   return area_read;
+}
+
+// Opens a record's file for reading. Its area's directory is resolved once
+// for the pass and the name opened there as written; a name that does not
+// open so, or that is no plain name in a directory, is opened by its full
+// name, which resolves it the same way and also finds it in another case.
+bool open_sent_file(Run& run, const PathIndexRecord& area, std::string_view name,
+                    const std::string& full_name, HostFile& file) {
+  PassIndexFiles& files = run.pass_files;
+  bool in_directory = !area.path.empty() && (area.path.back() == '\\' || area.path.back() == '/');
+  bool plain_name = !name.empty() && name.find_first_of("\\/") == std::string_view::npos;
+  if (in_directory && plain_name) {
+    if (files.area_directory.empty()) files.area_directory = host_path(area.path);
+    const std::string& directory = files.area_directory;
+    if (!directory.empty()) {
+      std::string host = directory;
+      if (host.back() != '/') host += '/';
+      host += name;
+      if (file.open_host(host, OpenMode::kRead)) return true;
+    }
+  }
+  return file.open(full_name, OpenMode::kRead);
 }
 
 // Puts the file on the response list: where it is, or as the staged copy
@@ -116,6 +140,7 @@ void close_pass_index_files(Run& run) {
   files.descs.close();
   files.opened = false;
   files.area_no = 0;
+  files.area_directory.clear();
 }
 
 SendState send_indexed_file(Run& run, const MainIndexRecord& record,
@@ -137,7 +162,7 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   }
   std::string full_name = area.path + record.name;
   HostFile file;
-  if (!file.open(full_name, OpenMode::kRead)) {
+  if (!open_sent_file(run, area, record.name, full_name, file)) {
     report_missing_file(run, full_name);
     return SendState::kMissing;
   }

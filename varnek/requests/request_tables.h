@@ -86,4 +86,5 @@ struct PassIndexFiles {
   // area follow each other in a main index.
   int32_t area_no = 0;
   PathIndexRecord area;
+  std::string area_directory;  // its path as a host directory, once resolved
 };
