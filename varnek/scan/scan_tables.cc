@@ -332,6 +332,16 @@ bool name_separated(const char* field) {
   return kMarkGroup;
 }
 
+[[gnu::noinline]] bool RecordGate::group_third_passes(const char* at, std::size_t stride) const {
+  const uint16_t* meets = meets_.data();
+  unsigned passes = 0;
+  for (std::size_t j = 0; j < kMarkGroup; ++j) {
+    const char* field = at + j * stride;
+    passes |= third_passes(meets[pair_of(field)], field);
+  }
+  return passes != 0;
+}
+
 // Both tests of a group at once; only a group that either lets through is
 // gone over record by record.
 std::size_t RecordGate::first_meeting_or_separated(const char* fields, std::size_t from,
@@ -346,7 +356,8 @@ std::size_t RecordGate::first_meeting_or_separated(const char* fields, std::size
     bool may_be_separated = group_may_be_separated(at);
     if (!may_be_separated) {
       if ((m0 | m1 | m2 | m3) == 0) continue;
-      // With many names most pairs are met: their third bytes decide.
+      // With many names most pairs are met: their third bytes decide,
+      // tested here at once (with patterns, requests are mostly many).
       if ((third_passes(m0, at) | third_passes(m1, at + kMainRecordSize) |
            third_passes(m2, at + 2 * kMainRecordSize) |
            third_passes(m3, at + 3 * kMainRecordSize)) == 0) {

@@ -79,16 +79,11 @@ class RecordGate {
     const uint16_t* meets = meets_.data();
     for (; from + 4 <= end; from += 4) {
       const char* at = fields + from * stride;
-      uint16_t m0 = meets[pair_of(at)];
-      uint16_t m1 = meets[pair_of(at + stride)];
-      uint16_t m2 = meets[pair_of(at + 2 * stride)];
-      uint16_t m3 = meets[pair_of(at + 3 * stride)];
-      if ((m0 | m1 | m2 | m3) == kNever) continue;
+      unsigned any = meets[pair_of(at)] | meets[pair_of(at + stride)] |
+                     meets[pair_of(at + 2 * stride)] | meets[pair_of(at + 3 * stride)];
+      if (any == kNever) continue;
       // With many names most pairs are met: their third bytes decide.
-      if ((third_passes(m0, at) | third_passes(m1, at + stride) |
-           third_passes(m2, at + 2 * stride) | third_passes(m3, at + 3 * stride)) == 0) {
-        continue;
-      }
+      if (!group_third_passes(at, stride)) continue;
       for (std::size_t j = 0; j < 4; ++j) {
         if (may_meet(at + j * stride)) return from + j;
       }
@@ -135,6 +130,10 @@ class RecordGate {
     unsigned char byte = static_cast<unsigned char>(field[2]);
     return (thirds_[meets >> kThirdShift][byte / 64] >> (byte % 64)) & 1;
   }
+  // Whether a record of the group of four (stride bytes apart) has a pair
+  // that is met and a third byte it allows. Kept out of the loops that call
+  // it, which then hold only the quick tests.
+  bool group_third_passes(const char* at, std::size_t stride) const;
   // 1 when the pair is met and the third byte allowed, else 0.
   unsigned third_passes(uint16_t meets, const char* field) const {
     return static_cast<unsigned>(meets != kNever) & static_cast<unsigned>(third_allowed(meets, field));
