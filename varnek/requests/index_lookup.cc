@@ -71,11 +71,13 @@ bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
 }
 
 // Opens a record's file for reading. Its area's directory is resolved once
-// for the pass and the name opened there as written; a name that does not
-// open so, or that is no plain name in a directory, is opened by its full
-// name, which resolves it the same way and also finds it in another case.
+// for the pass and the name opened there as written, which is then its
+// host path; a name that does not open so, or that is no plain name in a
+// directory, is opened by its full name, which resolves it the same way and
+// also finds it in another case (host is then left empty).
 bool open_sent_file(Run& run, const PathIndexRecord& area, std::string_view name,
-                    const std::string& full_name, HostFile& file) {
+                    const std::string& full_name, HostFile& file, std::string& host) {
+  host.clear();
   PassIndexFiles& files = run.pass_files;
   bool in_directory = !area.path.empty() && (area.path.back() == '\\' || area.path.back() == '/');
   bool plain_name = !name.empty() && name.find_first_of("\\/") == std::string_view::npos;
@@ -83,10 +85,11 @@ bool open_sent_file(Run& run, const PathIndexRecord& area, std::string_view name
     if (files.area_directory.empty()) files.area_directory = host_path(area.path);
     const std::string& directory = files.area_directory;
     if (!directory.empty()) {
-      std::string host = directory;
+      host = directory;
       if (host.back() != '/') host += '/';
       host += name;
       if (file.open_host(host, OpenMode::kRead)) return true;
+      host.clear();
     }
   }
   return file.open(full_name, OpenMode::kRead);
@@ -94,8 +97,12 @@ bool open_sent_file(Run& run, const PathIndexRecord& area, std::string_view name
 
 // Puts the file on the response list: where it is, or as the staged copy
 // made for this call.
-void list_sent_file(Run& run, const std::string& listed_name, ListedFile kind) {
-  if (!append_response_line(run, listed_name, kind)) {
+// A host path, when given, is the listed file's, resolved already.
+void list_sent_file(Run& run, const std::string& listed_name, const std::string& host,
+                    ListedFile kind) {
+  bool listed = host.empty() ? append_response_line(run, listed_name, kind)
+                             : append_response_host_line(run, host, kind);
+  if (!listed) {
     write_log(run, kLogCantOpenResponseList, run.session.responselist);
   }
 }
@@ -162,7 +169,8 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   }
   std::string full_name = area.path + record.name;
   HostFile file;
-  if (!open_sent_file(run, area, record.name, full_name, file)) {
+  std::string host;
+  if (!open_sent_file(run, area, record.name, full_name, file, host)) {
     report_missing_file(run, full_name);
     return SendState::kMissing;
   }
@@ -181,12 +189,13 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   if (record.on_cd == 1 && !run.settings.tempdir.empty()) {
     if (!stage_cd_file(run, full_name, record.name, listed_name)) return SendState::kMissing;
     kind = ListedFile::kMadeForCall;
+    host.clear();
   }
   run.counters.last_size = size;
   run.counters.plain_bytes_sent += size;
   run.counters.total_bytes_sent += size;
   write_log(run, kLogSent, full_name);
-  list_sent_file(run, listed_name, kind);
+  list_sent_file(run, listed_name, host, kind);
   // A report that lost a row must not go out as if it were complete.
   if (!append_to_reply(run, sent_file_rows(record.name, size, description.text))) {
     fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);

@@ -107,7 +107,11 @@ std::string response_line(const Run& run, std::string_view host_file,
 
 bool append_response_line(Run& run, std::string_view path_text,
                           ListedFile kind) {
-  std::string line = listed_line(run, path_text, kind);
+  return append_response_host_line(run, host_path(path_text), kind);
+}
+
+bool append_response_host_line(Run& run, const std::string& host, ListedFile kind) {
+  std::string line = response_line(run, absolute_path(host), kind);
   if (run.response_list.is_open()) {
     CountedScope writing(run.response_list.file());
     if (!run.response_list.write(line)) response_list_write_failed(run);

@@ -26,6 +26,8 @@ std::string response_line(const Run& run, std::string_view host_file,
 // the run.
 bool append_response_line(Run& run, std::string_view path_text,
                           ListedFile kind);
+// The same for a file whose host path is resolved already.
+bool append_response_host_line(Run& run, const std::string& host, ListedFile kind);
 
 // Creates the response list anew with the reply packet's line and keeps it
 // open for the run (log code 25 with the list's path when it cannot be
