@@ -241,3 +241,19 @@ TEST_F(ServedCall, ASetReplacedDuringTheCallIsReadWhole) {
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(listed(), (Lines{host("NEU/FOO.ZIP")}));
 }
+
+// A file is found in its area's directory whatever the case of either on
+// disk, and the response list names it as it stands on disk: under the
+// name as written, or the one entry that differs from it in case only.
+TEST_F(ServedCall, SentFilesAreListedByTheirNamesOnDisk) {
+  write_set("HD", {{"AREA\\", "", 1}, {"Other\\", "", 1}},
+            {{"FOO.ZIP", 1, "f"}, {"BAR.ZIP", 1, "b"}, {"BAZ.ZIP", 2, "z"}, {"GONE.ZIP", 2, "g"}});
+  file("area/FOO.ZIP", 1);
+  file("area/bar.zip", 2);
+  file("OTHER/Baz.Zip", 3);
+  ProgramResult r = call({"FOO.ZIP", "BAR.ZIP", "BAZ.ZIP", "GONE.ZIP"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(listed(), (Lines{host("area/FOO.ZIP"), host("area/bar.zip"), host("OTHER/Baz.Zip")}));
+  EXPECT_NE(r.out.find("Err:     File Other\\GONE.ZIP nicht vorhanden !"), std::string::npos)
+      << r.out;
+}

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/text.h"
-#include "varnek/run/fatal.h"
 #include "varnek/requests/index_lookup.h"
+#include "varnek/run/fatal.h"
 #include "varnek/run/run.h"
 #include "varnek/scan/name_forms.h"
 #include "varnek/scan/record_scan.h"
