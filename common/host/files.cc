@@ -128,13 +128,12 @@ HostFile::Opened HostFile::open_descriptor(const std::string& host, OpenMode mod
   // Only a regular file is read: a directory opens on POSIX, a FIFO or a
   // device would block or never end (/dev/zero). The system treats each as
   // a file that cannot be opened. A file opened for reading keeps the size
-  // it had then. Reading then waits again as usual (of the open's flags,
-  // only O_NONBLOCK is a status flag that F_SETFL changes).
+  // it had then. O_NONBLOCK stays set: a regular file's reads never wait,
+  // so it changes nothing for them and costs no further call per file.
   read_size_ = -1;
   if (mode == OpenMode::kRead) {
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
       return Opened::kFailed;
     }
