@@ -34,6 +34,7 @@ bool parse_area_line(std::string_view line, AreaLine& area) {
 
   area.directory = text_left(rest, blank - 1);
   add_backslash(area.directory);
+  area.full_directory = area.directory;
   cut_to(area.directory, kMaxAreaDirectory);
 
   std::string_view after(rest);

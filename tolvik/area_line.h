@@ -12,7 +12,8 @@ inline constexpr std::size_t kMaxAreaPassword = 19;
 
 struct AreaLine {
   int32_t access_level = 3;  // A 1, K 2, anything else 3
-  std::string directory;     // ends in a backslash
+  std::string directory;     // ends in a backslash, cut to its width
+  std::string full_directory;  // the same before the cut
   std::string list_file;
   std::string password;  // empty for none
 };

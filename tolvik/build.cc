@@ -8,6 +8,7 @@
 #include "common/host/console.h"
 #include "common/host/system_log.h"
 #include "common/host/text_file.h"
+#include "common/long_name_index.h"
 #include "common/text.h"
 #include "tolvik/area_line.h"
 #include "tolvik/index_area.h"
@@ -42,11 +43,15 @@ void read_settings(TextReader& config, BuildRun& run) {
 }
 
 // The files of the run's set in the order they are created: main, path and
-// description index.
+// description index, and the long-name index when its key is set.
 std::vector<IndexSetFile> set_files(BuildRun& run) {
-  return {{&run.settings.main_index, &run.main_file},
-          {&run.settings.path_index, &run.path_file},
-          {&run.settings.desc_index, &run.desc_file}};
+  std::vector<IndexSetFile> files = {{&run.settings.main_index, &run.main_file},
+                                     {&run.settings.path_index, &run.path_file},
+                                     {&run.settings.desc_index, &run.desc_file}};
+  if (!run.settings.long_index.empty()) {
+    files.push_back({&run.settings.long_index, &run.long_file});
+  }
+  return files;
 }
 
 // Second pass: every area line of the run's mode, in order.
@@ -79,6 +84,7 @@ int build_index_set(BuildRun& run) {
     console_write(kPathHint);
     return 1;
   }
+  if (run.long_file.is_open()) run.long_file.write(long_index_header());
   index_areas(config, run);
   config.close();
   if (!close_index_set(files) || !put_index_set_in_place(files)) {

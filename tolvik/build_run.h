@@ -16,6 +16,7 @@ struct BuildRun {
   BlockWriter main_file;
   BlockWriter path_file;
   BlockWriter desc_file;
+  BlockWriter long_file;  // open only when a long-name index is written
   ListCounters counters;
   // Reused for every list-file piece, so that lines cost no allocation.
   ListFileState list_state;

@@ -3,6 +3,7 @@
 
 #include "common/host/console.h"
 #include "common/host/text_file.h"
+#include "common/long_name_index.h"
 #include "tolvik/messages.h"
 
 namespace {
@@ -11,11 +12,24 @@ void write_path_record(BuildRun& run, const PathIndexRecord& record) {
   run.path_file.write(run.records.encode_path(record));
 }
 
+void write_long_entry(BuildRun& run, LongEntryKind kind, int32_t number,
+                      std::string_view text) {
+  if (run.long_file.is_open()) {
+    run.long_file.write(encode_long_entry(kind, number, text));
+  }
+}
+
 void write_piece_records(BuildRun& run, const PieceRecords& out) {
   if (out.has_path) write_path_record(run, out.path);
+  if (out.has_long_path) {
+    write_long_entry(run, LongEntryKind::kPath, out.main.path_no, out.long_path);
+  }
   if (!out.has_file) return;
   run.main_file.write(run.records.encode_main(out.main));
   run.desc_file.write(run.records.encode_desc(out.desc));
+  if (out.has_long_name) {
+    write_long_entry(run, LongEntryKind::kMain, out.main.desc_no, out.long_name);
+  }
 }
 
 }  // namespace
@@ -27,6 +41,10 @@ void index_area(BuildRun& run, const AreaLine& area) {
   own.access_level = area.access_level;
   write_path_record(run, own);
   ++run.counters.path_count;
+  if (needs_long_path(area.full_directory)) {
+    write_long_entry(run, LongEntryKind::kPath, run.counters.path_count,
+                     area.full_directory);
+  }
 
   TextReader list;
   if (!list.open(area.list_file)) {
@@ -41,6 +59,7 @@ void index_area(BuildRun& run, const AreaLine& area) {
   context.path_no = run.counters.path_count;
   context.on_cd = run.mode == BuildMode::kCd ? 1 : 0;
   context.desc_column = desc_column(run.settings);
+  context.long_names = run.long_file.is_open();
 
   run.list_state.remembered_directory.clear();
   while (list.read_piece(run.piece, kMaxListPiece)) {

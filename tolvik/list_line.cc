@@ -8,6 +8,8 @@ namespace {
 // Characters of a piece that make its head.
 constexpr int32_t kHeadWidth = 2;
 constexpr std::string_view kSkipMark = "\x2D\xEB";
+// Widest name part before the dot of an 8.3 name.
+constexpr std::size_t kMaxNamePart = 8;
 
 // Position of the last directory separator in a name, or 0. On this host
 // "/" separates as well as "\".
@@ -31,13 +33,21 @@ void take_directory_entry(std::string_view line, std::size_t blank,
   std::string_view directory = name_part.substr(0, separator);
   if (directory != state.remembered_directory) {
     state.remembered_directory.assign(directory);
+    state.raw_directory.assign(line.substr(0, separator));
     ++counters.path_count;
     out.has_path = true;
     out.path.path.assign(directory);
     out.path.password = area.password;
     out.path.access_level = area.access_level;
+    out.has_long_path = area.long_names && needs_long_path(directory);
+    if (out.has_long_path) out.long_path.assign(state.raw_directory);
   }
   out.main.path_no = counters.path_count;
+  if (area.long_names) {
+    std::string_view name = line.substr(separator, blank - separator);
+    out.has_long_name = needs_long_name(name);
+    if (out.has_long_name) out.long_name.assign(name);
+  }
 
   std::string& text = out.desc.text;
   text.assign(line.substr(blank));
@@ -54,6 +64,11 @@ void take_plain_entry(std::string_view line, const ListArea& area,
   out.main.name.assign(
       std::string_view(state.name_part).substr(0, kMaxPlainName));
   out.main.path_no = area.path_no;
+  if (area.long_names) {
+    std::string_view name = line.substr(0, state.name_part.size());
+    out.has_long_name = needs_long_name(name);
+    if (out.has_long_name) out.long_name.assign(name);
+  }
 
   std::size_t column = static_cast<std::size_t>(area.desc_column);
   if (line.size() > column) {
@@ -64,6 +79,18 @@ void take_plain_entry(std::string_view line, const ListArea& area,
 }
 
 }  // namespace
+
+bool needs_long_name(std::string_view name) {
+  if (name.size() > kMaxPlainName) return true;
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return name.size() > kMaxNamePart;
+  return dot > kMaxNamePart ||
+         name.find('.', dot + 1) != std::string_view::npos;
+}
+
+bool needs_long_path(std::string_view directory) {
+  return directory.size() > kPathField - 1;
+}
 
 bool is_skipped_head(std::string_view piece) {
   std::string head = text_left(piece, kHeadWidth);
@@ -76,6 +103,8 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
                       PieceRecords& out) {
   out.has_path = false;
   out.has_file = false;
+  out.has_long_path = false;
+  out.has_long_name = false;
   std::string_view cut = piece.substr(0, kMaxListLine);
   if (is_skipped_head(cut)) return;
 

@@ -25,6 +25,7 @@ struct ListArea {
   int32_t path_no = 0;  // the area's own path record
   uint16_t on_cd = 0;
   int32_t desc_column = 13;  // 1 or more
+  bool long_names = false;   // a long-name index is written
 };
 
 // The record counts of the whole build, across all areas.
@@ -38,18 +39,33 @@ struct ListFileState {
   std::string remembered_directory;  // empty at the start of each list file
   std::string line;                  // scratch, reused for every piece
   std::string name_part;             // scratch, reused for every piece
+  std::string raw_directory;         // the remembered one as written
 };
 
 // The records one piece gives, in the order they are written: a path
 // record when the entry's directory changed, then a main and a description
 // record for an entry. The texts are reused from piece to piece.
+// With long names, the whole directory of that path record and the whole
+// name of that main record when their fields cannot hold them.
 struct PieceRecords {
   bool has_path = false;
   PathIndexRecord path;
   bool has_file = false;
   MainIndexRecord main;
   DescIndexRecord desc;
+  bool has_long_path = false;
+  std::string long_path;  // as written, for path record main.path_no
+  bool has_long_name = false;
+  std::string long_name;  // as written, for main record main.desc_no
 };
+
+// Whether a list-file name needs a long-name entry: more than 12
+// characters, more than 8 before its first dot (or no dot), or a second
+// dot.
+bool needs_long_name(std::string_view name);
+
+// Whether a directory needs a long-name entry: longer than the path field.
+bool needs_long_path(std::string_view directory);
 
 // Whether a piece is skipped for its head: its first two characters less
 // leading blanks, tabs, CR and LF are empty, "+", ";" or the bytes 2D EB.

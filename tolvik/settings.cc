@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class SettingKind { kDescBegin, kMainIndex, kPathIndex, kDescIndex };
+enum class SettingKind { kDescBegin, kMainIndex, kPathIndex, kDescIndex, kLongIndex };
 enum class KeyScope { kBoth, kHardDisk, kCd };
 
 struct SettingKey {
@@ -19,9 +19,11 @@ constexpr SettingKey kSettingKeys[] = {
     {"HDMAININDEX", KeyScope::kHardDisk, SettingKind::kMainIndex},
     {"HDMAINDESCINDEX", KeyScope::kHardDisk, SettingKind::kDescIndex},
     {"HDMAINPATHINDEX", KeyScope::kHardDisk, SettingKind::kPathIndex},
+    {"HDLONGINDEX", KeyScope::kHardDisk, SettingKind::kLongIndex},
     {"CDMAININDEX", KeyScope::kCd, SettingKind::kMainIndex},
     {"CDMAINDESCINDEX", KeyScope::kCd, SettingKind::kDescIndex},
     {"CDMAINPATHINDEX", KeyScope::kCd, SettingKind::kPathIndex},
+    {"CDLONGINDEX", KeyScope::kCd, SettingKind::kLongIndex},
 };
 
 bool key_applies(const SettingKey& key, BuildMode mode) {
@@ -82,6 +84,9 @@ void take_setting_line(std::string_view line, BuildMode mode,
         break;
       case SettingKind::kDescIndex:
         settings.desc_index = index_path_value(line, key.keyword);
+        break;
+      case SettingKind::kLongIndex:
+        settings.long_index = index_path_value(line, key.keyword);
         break;
     }
     return;  // a line is one setting at most

@@ -56,6 +56,8 @@ const Key kKeys[] = {
     {"CDMAININDEX", KeyKind::kText, &Settings::cdmainindex},
     {"CDMAINDESCINDEX", KeyKind::kText, &Settings::cdmaindescindex},
     {"CDMAINPATHINDEX", KeyKind::kText, &Settings::cdmainpathindex},
+    {"HDLONGINDEX", KeyKind::kText, &Settings::hdlongindex},
+    {"CDLONGINDEX", KeyKind::kText, &Settings::cdlongindex},
     {"SYSOP", KeyKind::kSpecial, &Settings::sysop},
     {"BBSNAME", KeyKind::kSpecial, &Settings::bbsname},
     {"TEXTFILENOTFOUND", KeyKind::kTextCaseKept, &Settings::textfilenotfound},

@@ -34,6 +34,7 @@ struct Settings {
   std::string passwordfile;
   std::string hdmainindex, hdmaindescindex, hdmainpathindex;
   std::string cdmainindex, cdmaindescindex, cdmainpathindex;
+  std::string hdlongindex, cdlongindex;  // empty: no long-name index
   std::string sysop, bbsname;  // case kept
   std::string textfilenotfound, textpwerror, textnoreq, textlimfiles,
       textlimminut, textlimkilob, textnoaccess;  // case kept
@@ -59,3 +60,8 @@ struct Settings {
   LimitSet plimit{10, 30, 2000};
   LimitSet goodlimit{0, 0, 0};
 };
+
+// Whether either index set has a long-name index configured.
+inline bool long_names_configured(const Settings& settings) {
+  return !settings.hdlongindex.empty() || !settings.cdlongindex.empty();
+}

@@ -22,6 +22,7 @@ constexpr std::size_t kFirstLineWidth = 53;
 constexpr std::size_t kPieceWidth = 54;
 constexpr char kFirstRowFormat[] = "%-12s %9" PRId64 "  %s\n";
 constexpr char kContinuationIndent[] = "                        ";  // 24 blanks
+constexpr std::size_t kNameColumn = 12;
 
 constexpr int kErrPathIndex = 1;
 constexpr int kErrDescIndex = 9;
@@ -152,8 +153,9 @@ void close_pass_index_files(Run& run) {
 
 SendState send_indexed_file(Run& run, const MainIndexRecord& record,
                             std::string_view request_password,
-                            const UpdateTime& update) {
-  console_write(format_text("\nFile     %s", record.name.c_str()));
+                            const UpdateTime& update, std::string_view long_name) {
+  std::string name = long_name.empty() ? record.name : std::string(long_name);
+  console_write(format_text("\nFile     %s", name.c_str()));
   PathIndexRecord area;
   // A record that points outside its index file names nothing to send.
   if (!read_area(run, record, area)) return SendState::kMissing;
@@ -167,10 +169,13 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   if (!read_desc_record(run.pass_files.descs, record.desc_no, description)) {
     return SendState::kMissing;
   }
-  std::string full_name = area.path + record.name;
+  // A directory too long for the path record stands in the long-name index.
+  const std::string* long_path = run.long_names.path_of(record.path_no);
+  if (long_path != nullptr) area.path = *long_path;
+  std::string full_name = area.path + name;
   HostFile file;
   std::string host;
-  if (!open_sent_file(run, area, record.name, full_name, file, host)) {
+  if (!open_sent_file(run, area, name, full_name, file, host)) {
     report_missing_file(run, full_name);
     return SendState::kMissing;
   }
@@ -187,7 +192,7 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   std::string listed_name = full_name;
   ListedFile kind = ListedFile::kToSend;
   if (record.on_cd == 1 && !run.settings.tempdir.empty()) {
-    if (!stage_cd_file(run, full_name, record.name, listed_name)) return SendState::kMissing;
+    if (!stage_cd_file(run, full_name, name, listed_name)) return SendState::kMissing;
     kind = ListedFile::kMadeForCall;
     host.clear();
   }
@@ -197,15 +202,22 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   write_log(run, kLogSent, full_name);
   list_sent_file(run, listed_name, host, kind);
   // A report that lost a row must not go out as if it were complete.
-  if (!append_to_reply(run, sent_file_rows(record.name, size, description.text))) {
+  if (!append_to_reply(run, sent_file_rows(name, size, description.text,
+                                           long_names_configured(run.settings)))) {
     fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
   }
   return SendState::kSent;
 }
 
 std::string sent_file_rows(std::string_view name, int64_t size,
-                           std::string_view description) {
+                           std::string_view description,
+                           bool own_line_for_long) {
   std::string rows;
+  if (own_line_for_long && name.size() > kNameColumn) {
+    // A long name would push the size and description out of their columns.
+    rows = std::string(name) + "\n";
+    name = {};
+  }
   bool first_written = false;
   std::string rest(description);
   while (rest.size() > kFirstLineWidth) {

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "varnek/requests/index_lookup.h"
+#include "varnek/requests/long_names.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/run.h"
 #include "varnek/scan/name_forms.h"
@@ -120,12 +121,21 @@ class IndexPassLoop : public RecordVisitor {
   void describe(std::size_t k);
   ScanRole role(std::size_t k) const;
   TryResult try_request(ScanRecord& record, std::size_t k);
+  bool matches(std::size_t k, ScanRecord& record);
   TryResult send(ScanRecord& record, std::size_t k);
+  void scan_with_long_names(std::string_view block);
+  void visit_long(const char* bytes, const std::string& long_name);
 
   Run& run_;
   PassLimits limits_;
   std::vector<RequestState> states_;
   RecordScan scan_;
+  std::size_t record_base_ = 0;  // the records before the block being scanned
+  LongNameCursor long_names_;     // the long names of the pass
+  // While a record with a long name is tried: the name as written and
+  // upper-cased.
+  const std::string* long_name_ = nullptr;
+  std::string long_key_;
 };
 
 IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
@@ -170,7 +180,7 @@ IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::siz
     state.noreq_set = true;
     return TryResult::kNextRequest;
   }
-  if (!scan_.matches(k, record)) return TryResult::kNextRequest;
+  if (!matches(k, record)) return TryResult::kNextRequest;
   RequestOutcome limit = crossed_limit(run_.counters, limits_);
   if (limit != RequestOutcome::kDone) {
     // The file that crossed a limit was sent; this one is refused.
@@ -185,14 +195,24 @@ IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::siz
   return send(record, k);
 }
 
+// A record with a long name is matched by it alone.
+bool IndexPassLoop::matches(std::size_t k, ScanRecord& record) {
+  if (long_name_ != nullptr) {
+    return matches_long_name(run_.tables.requests[k].xrequest, long_key_);
+  }
+  return scan_.matches(k, record);
+}
+
 IndexPassLoop::TryResult IndexPassLoop::send(ScanRecord& record, std::size_t k) {
   Request& request = run_.tables.requests[k];
   request.outcome = RequestOutcome::kDone;
   take_password(request);
   TryResult after_send = scan_.is_wildcard(k) ? TryResult::kNextRequest
                                               : TryResult::kNextRecord;
+  std::string_view long_name;
+  if (long_name_ != nullptr) long_name = *long_name_;
   switch (send_indexed_file(run_, decode_main_record(record.bytes), request.password,
-                            request.update)) {
+                            request.update, long_name)) {
     case SendState::kSent:
       ++run_.counters.files_sent;
       ++run_.counters.plain_files_sent;
@@ -226,12 +246,54 @@ bool IndexPassLoop::visit(ScanRecord& record) {
   return true;
 }
 
+// A record with a long-name entry is tried against every request in
+// order: the scan knows only the name its main record holds.
+void IndexPassLoop::visit_long(const char* bytes, const std::string& long_name) {
+  ScanRecord record;
+  record.bytes = bytes;
+  long_name_ = &long_name;
+  long_key_ = long_name_key(long_name);
+  for (std::size_t k = 0; k < states_.size(); ++k) {
+    TryResult result = try_request(record, k);
+    scan_.set_role(k, role(k));
+    if (result == TryResult::kNextRecord) break;
+  }
+  long_name_ = nullptr;
+}
+
+// Walks the records of a block between those with a long name through the
+// scan, and tries each record with a long name on its own.
+void IndexPassLoop::scan_with_long_names(std::string_view block) {
+  const std::size_t count = block.size() / kMainRecordSize;
+  std::size_t from = 0;
+  while (from < count) {
+    std::size_t number = long_names_.next_from(record_base_ + from + 1);
+    std::size_t stop = number == 0 || number > record_base_ + count
+                           ? count
+                           : number - record_base_ - 1;  // record numbers count from 1
+    if (stop > from) {
+      scan_.walk(block.substr(from * kMainRecordSize, (stop - from) * kMainRecordSize), *this);
+    }
+    if (stop == count) return;
+    visit_long(block.data() + stop * kMainRecordSize, *long_names_.name_of(number));
+    from = stop + 1;
+  }
+}
+
 void IndexPassLoop::scan(MainIndexReader& reader) {
-  // Once no request can change any more, the rest is not read.
-  while (!scan_.finished()) {
+  record_base_ = 0;
+  long_names_.start(run_.long_names);
+  // Once no request can change any more, the rest is not read; a record
+  // with a long name may still meet a request the scan holds no name for.
+  while (!scan_.finished() || !long_names_.done()) {
     std::string_view block = reader.next_block();
     if (block.empty()) return;
-    scan_.walk(block, *this);
+    if (long_names_.done()) {
+      scan_.walk(block, *this);
+    } else {
+      scan_with_long_names(block);
+    }
+    record_base_ += block.size() / kMainRecordSize;
   }
 }
 
@@ -248,6 +310,7 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   if (!cd_pass_needed(run)) return;
   run.pass = IndexPass::kCd;
   open_pass_index_files(run);
+  load_pass_long_names(run, IndexPass::kCd);
   loop.scan(cd_index);
   cd_index.close();
   close_pass_index_files(run);

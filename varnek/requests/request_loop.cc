@@ -13,6 +13,7 @@
 #include "varnek/reply/packet.h"
 #include "varnek/requests/index_lookup.h"
 #include "varnek/requests/index_passes.h"
+#include "varnek/requests/long_names.h"
 #include "varnek/requests/mail_service.h"
 #include "varnek/requests/report.h"
 #include "varnek/requests/request_line.h"
@@ -82,11 +83,14 @@ void read_request_list(Run& run) {
   if (!list.open(run.session.requestlist)) {
     fatal_file_error(run, kErrRequestList, run.session.requestlist);
   }
+  // A long name with its password is longer than a classic line.
+  std::size_t width = long_names_configured(run.settings) ? kMaxLongRequestLine
+                                                          : kMaxRequestLine;
   std::string piece;
   std::string line;
   UpdateTime time;
   int64_t dropped = 0;
-  while (list.read_piece(piece, kMaxRequestLine)) {
+  while (list.read_piece(piece, width)) {
     if (!request_line_of(piece, line, time)) continue;
     if (run.tables.hmrequest.size() < kMaxRequestLines) {
       keep_request_line(run, std::move(line), time);
@@ -128,6 +132,10 @@ void make_refusal_list(Run& run) {
     std::string line = request.request;
     if (line.size() < kRefusalNameWidth) line.resize(kRefusalNameWidth, ' ');
     write_log(run, form->log_code, line);
+    // A long name and its reason must not run together.
+    if (long_names_configured(run.settings) && line.size() >= kRefusalNameWidth) {
+      line += ' ';
+    }
     line += run.settings.*form->reason;
     // The line and its line end fit the list's field.
     cut_to(line, kMaxRefusalLine - 1);
@@ -223,6 +231,7 @@ void process_requests(Run& run) {
   // reads one set whole.
   run.pass = IndexPass::kHardDisk;
   open_pass_index_files(run);
+  load_pass_long_names(run, IndexPass::kHardDisk);
   open_reply(run);
   if (!run.settings.senddatei.empty()) send_fixed_files(run);
   if (!run.settings.sendmail.empty()) send_fixed_mails(run);

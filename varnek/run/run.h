@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/host/text_file.h"
+#include "common/long_name_index.h"
 #include "varnek/config/settings.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/packet_context.h"
@@ -37,4 +38,5 @@ struct Run {
   Counters counters;
   IndexPass pass = IndexPass::kHardDisk;
   PassIndexFiles pass_files;  // of the pass that pass names
+  LongNameIndex long_names;   // of the pass being read; empty without one
 };
