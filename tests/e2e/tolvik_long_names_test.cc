@@ -1,0 +1,112 @@
+// End-to-end runs of tolvik with and without a long-name index.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/long_name_index.h"
+#include "harness.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kDeep = "files\\" + std::string(100, 'd') + "\\";  // 106 characters
+const std::string kDeepList = "files\\deep.bbs";
+
+// An area of long names, an area in a deep directory and entries with
+// directories of their own, one of them deep.
+std::string config(const std::string& long_keys) {
+  return "HDMAININDEX idx\\main.idx\r\nHDMAINPATHINDEX idx\\path.idx\r\n"
+         "HDMAINDESCINDEX idx\\desc.idx\r\n"
+         "CDMAININDEX idx\\cd.idx\r\nCDMAINPATHINDEX idx\\cdpath.idx\r\n"
+         "CDMAINDESCINDEX idx\\cddesc.idx\r\n" +
+         long_keys +
+         "HD A files\\long files\\long\\files.bbs\r\n"
+         "HD K " + kDeep + " " + kDeepList + " ! Tief\r\n"
+         "CD A cd cd\\files.bbs\r\n";
+}
+
+void write_areas(const Scratch& s) {
+  s.make_dir("idx");
+  s.write("files/long/files.bbs",
+          "FOO.ZIP      Kurz\r\n"
+          "infozip-3.0.tar.gz Langer Name\r\n"
+          "VeryLongName Zwoelf ohne Punkt\r\n"
+          "a.b.c        Zwei Punkte\r\n"
+          "\\Sub\\Dir\\binkd-1.1a-115.src.tar.gz Mit Verzeichnis\r\n"
+          "\\Sub\\Dir\\B.ZIP Gleiches Verzeichnis\r\n"
+          "\\" + std::string(120, 'x') + "\\TIEF.ZIP Tiefes Verzeichnis\r\n");
+  s.write(kDeepList.substr(0, 5) + "/deep.bbs", "DEEP.ZIP     Tief unten\r\n");
+  s.write("cd/files.bbs", "cd-image-2024.iso Abbild\r\nCD.ZIP       Kurz\r\n");
+}
+
+std::string long_file(const std::vector<std::string>& entries) {
+  std::string bytes = long_index_header();
+  for (const std::string& e : entries) bytes += e;
+  return bytes;
+}
+
+std::string main_entry(int32_t number, const std::string& text) {
+  return encode_long_entry(LongEntryKind::kMain, number, text);
+}
+
+std::string path_entry(int32_t number, const std::string& text) {
+  return encode_long_entry(LongEntryKind::kPath, number, text);
+}
+
+TEST(TolvikLongNamesE2E, ClassicFilesStayTheSameAndLongOnesAreAdded) {
+  Scratch plain("TolvikLongNamesE2E.plain");
+  write_areas(plain);
+  plain.write("tolvik.cfg", config(""));
+  ProgramResult before = plain.tolvik({"-H"});
+  ASSERT_EQ(before.exit_code, 0) << before.out;
+  EXPECT_EQ(plain.list("idx"), (Lines{"DESC.IDX", "MAIN.IDX", "PATH.IDX"}));
+
+  Scratch keyed("TolvikLongNamesE2E.keyed");
+  write_areas(keyed);
+  keyed.write("tolvik.cfg", config("HDLONGINDEX idx\\long.idx\r\n"
+                                   "CDLONGINDEX idx\\cdlong.idx\r\n"));
+  ProgramResult after = keyed.tolvik({"-H"});
+  ASSERT_EQ(after.exit_code, 0) << after.out;
+  EXPECT_EQ(after.out, before.out);
+  EXPECT_EQ(after.err, "");
+  // The CD key belongs to the CD run.
+  EXPECT_EQ(keyed.list("idx"), (Lines{"DESC.IDX", "LONG.IDX", "MAIN.IDX", "PATH.IDX"}));
+  for (const char* name : {"idx/MAIN.IDX", "idx/PATH.IDX", "idx/DESC.IDX"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(keyed.read(name), plain.read(name));
+  }
+  // Path records: 1 FILES\LONG\, 2 \SUB\DIR\, 3 the deep \xxx\, 4 the deep
+  // area. Main records: FOO.ZIP, infozip, VeryLongName, a.b.c, binkd,
+  // B.ZIP, TIEF.ZIP, DEEP.ZIP. Names keep their case, directories too.
+  EXPECT_EQ(keyed.read("idx/LONG.IDX"),
+            long_file({main_entry(2, "infozip-3.0.tar.gz"), main_entry(3, "VeryLongName"),
+                       main_entry(4, "a.b.c"), main_entry(5, "binkd-1.1a-115.src.tar.gz"),
+                       path_entry(3, "\\" + std::string(120, 'x') + "\\"),
+                       path_entry(4, "FILES\\" + std::string(100, 'D') + "\\")}));
+}
+
+TEST(TolvikLongNamesE2E, CdRunWritesItsOwnLongIndex) {
+  Scratch s;
+  write_areas(s);
+  s.write("tolvik.cfg", config("HDLONGINDEX idx\\long.idx\r\nCDLONGINDEX idx\\cdlong.idx\r\n"));
+  ProgramResult r = s.tolvik({"-C"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(s.list("idx"), (Lines{"CD.IDX", "CDDESC.IDX", "CDLONG.IDX", "CDPATH.IDX"}));
+  EXPECT_EQ(s.read("idx/CDLONG.IDX"), long_file({main_entry(1, "cd-image-2024.iso")}));
+}
+
+TEST(TolvikLongNamesE2E, ALongIndexThatCannotBeCreatedIsAFileError) {
+  Scratch s;
+  write_areas(s);
+  s.write("tolvik.cfg", config("HDLONGINDEX nodir\\long.idx\r\n"));
+  ProgramResult r = s.tolvik({"-H"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("Err: Ich kann die Datei NODIR\\LONG.IDX nicht oeffnen !?!\n"
+                       "     Ist der Pfad angelegt ?\n\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
