@@ -130,12 +130,12 @@ void make_refusal_list(Run& run) {
     if (form == nullptr) continue;  // served
     request.request = without_password(request.request);
     std::string line = request.request;
+    // A long name and its reason must not run together.
+    bool keep_blank =
+        long_names_configured(run.settings) && line.size() >= kRefusalNameWidth;
     if (line.size() < kRefusalNameWidth) line.resize(kRefusalNameWidth, ' ');
     write_log(run, form->log_code, line);
-    // A long name and its reason must not run together.
-    if (long_names_configured(run.settings) && line.size() >= kRefusalNameWidth) {
-      line += ' ';
-    }
+    if (keep_blank) line += ' ';
     line += run.settings.*form->reason;
     // The line and its line end fit the list's field.
     cut_to(line, kMaxRefusalLine - 1);

@@ -1,0 +1,195 @@
+// End-to-end calls of varnek with long-name indexes: matching, limits, staging, report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/long_name_index.h"
+#include "served_fixture.h"
+
+namespace {
+
+using served::Area;
+using served::Entry;
+using Lines = std::vector<std::string>;
+
+const std::string kDeep = "DEEP\\" + std::string(110, 'd') + "\\";  // as the area line gives it
+const std::string kDeepOnDisk = "DEEP/" + std::string(110, 'd') + "/";
+const std::string kName200 = std::string(196, 'n') + ".zip";
+
+class LongNamesCall : public served::ServedCall {
+ protected:
+  // Writes a long-name index (HD.LNG or CD.LNG): main and path entries.
+  void write_long(const std::string& set, const std::vector<std::pair<int32_t, std::string>>& names,
+                  const std::vector<std::pair<int32_t, std::string>>& paths = {}) const {
+    std::string bytes = long_index_header();
+    for (const auto& [number, text] : paths) {
+      bytes += encode_long_entry(LongEntryKind::kPath, number, text);
+    }
+    for (const auto& [number, text] : names) {
+      bytes += encode_long_entry(LongEntryKind::kMain, number, text);
+    }
+    s_.write(set + ".LNG", bytes);
+  }
+
+  // An area of long and short names, and a deep one with a password; the
+  // main and path records hold what tolvik cuts them to.
+  void write_areas() const {
+    std::string cut_deep = kDeep.substr(0, 99);
+    write_set("HD", {{"AREA\\", "", 1}, {cut_deep, "TIEF", 1}},
+              {{"FOO.ZIP", 1, "Kurz"},
+               {"INFOZIP-3.0.", 1, "Langer Name"},
+               {"BINKD-1.1A-1", 1, "Mailer"},
+               {"A.B.C", 1, "Zwei Punkte"},
+               {"DEEP.ZIP", 2, "Tief unten"},
+               {std::string(12, 'N'), 2, "Sehr lang"}});
+    write_long("HD", {{2, "infozip-3.0.tar.gz"}, {3, "binkd-1.1a-115.src.tar.gz"},
+                      {4, "a.b.c"}, {6, kName200}},
+               {{2, kDeep}});
+    file("AREA/FOO.ZIP", 3);
+    file("AREA/infozip-3.0.tar.gz", 1200);
+    file("AREA/binkd-1.1a-115.src.tar.gz", 70);
+    file("AREA/a.b.c", 5);
+    file(kDeepOnDisk + "DEEP.ZIP", 9);
+    file(kDeepOnDisk + kName200, 2);
+  }
+};
+
+const Lines kHdLong = {"HDLONGINDEX HD.LNG"};
+
+TEST_F(LongNamesCall, LongAndShortNamesAcrossTheFilesLimit) {
+  write_areas();
+  config_ = {"HDLONGINDEX HD.LNG", "KLIMITFILES * 3"};
+  ProgramResult r = call({"*.gz", "foo.zip", "a.b.c", "INFOZIP-3.0.", "nope-1.0.tar.gz"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(listed(), (Lines{host("AREA/FOO.ZIP"), host("AREA/infozip-3.0.tar.gz"),
+                             host("AREA/binkd-1.1a-115.src.tar.gz")}));
+  EXPECT_EQ(sent_rows(), (Lines{"FOO.ZIP              3  Kurz",
+                                "infozip-3.0.tar.gz",
+                                "                  1200  Langer Name",
+                                "binkd-1.1a-115.src.tar.gz",
+                                "                    70  Mailer"}));
+  // The cut name in the main record is no name of the file; a refused name
+  // of 14 characters or more keeps a blank before its reason.
+  EXPECT_EQ(refusal_rows(), (Lines{"A.B.C         Zu viele Files",
+                                   "INFOZIP-3.0.  Nicht gefunden",
+                                   "NOPE-1.0.TAR.GZ Nicht gefunden"}));
+  Lines tail = log_tail();
+  EXPECT_NE(std::find(tail.begin(), tail.end(), "+ (Sende      1200) AREA\\infozip-3.0.tar.gz"),
+            tail.end());
+  EXPECT_NE(r.out.find("\nFile     infozip-3.0.tar.gz\nFile     binkd-1.1a-115.src.tar.gz"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(footer(), "ENDE 3/3/1/1");
+}
+
+TEST_F(LongNamesCall, EachRequestAloneFindsItsLongName) {
+  // Requests a short record could never meet: too long for a record's
+  // name, or a pattern without an 8.3 form.
+  struct Case {
+    const char* request;
+    std::string listed;
+  } cases[] = {
+      {"binkd-1.1a-115.src.tar.gz", "AREA/binkd-1.1a-115.src.tar.gz"},
+      {"infozip-3.0*", "AREA/infozip-3.0.tar.gz"},
+      {"*-3.0.tar.??", "AREA/infozip-3.0.tar.gz"},
+      {"A.B.C", "AREA/a.b.c"},
+  };
+  write_areas();
+  config_ = kHdLong;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    ProgramResult r = call({c.request});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(listed(), Lines{host(c.listed)});
+  }
+}
+
+TEST_F(LongNamesCall, DeepDirectoryAndALongRequestWithItsPassword) {
+  write_areas();
+  config_ = kHdLong;
+  std::string long_request = kName200 + " !tief";  // 205 characters
+  ProgramResult r = call({"deep.zip !tief", long_request});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(listed(), (Lines{host(kDeepOnDisk + "DEEP.ZIP"), host(kDeepOnDisk + kName200)}));
+  EXPECT_EQ(refusal_rows(), Lines{});
+  Lines tail = log_tail();
+  EXPECT_NE(std::find(tail.begin(), tail.end(), "+ (Sende         9) " + kDeep + "DEEP.ZIP"),
+            tail.end());
+}
+
+TEST_F(LongNamesCall, WithoutTheKeysEverythingIsAsBefore) {
+  write_areas();
+  // The index file is there, but no key names it: the cut names are the
+  // names, lines are read in pieces of 79 (the rest of the long line is a
+  // request of its own), and a name of 14 characters runs into its reason.
+  std::string long_request = std::string(70, 'Q') + ".ZIP !" + std::string(10, 'P');
+  ProgramResult r = call({"*.gz", "INFOZIP-3.0.", "nope-1.0.tar.gz", long_request});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(listed(), Lines{});
+  EXPECT_EQ(refusal_rows(),
+            (Lines{"*.GZ          Nicht gefunden", "INFOZIP-3.0.  Nicht gefunden",
+                   "NOPE-1.0.TAR.GZNicht gefunden",
+                   std::string(70, 'Q') + ".ZIPNicht gefunden",
+                   "PPPPPPP       Nicht gefunden"}));
+  EXPECT_NE(r.out.find("Err:     File AREA\\INFOZIP-3.0. nicht vorhanden !"), std::string::npos);
+}
+
+TEST_F(LongNamesCall, MissingOrDamagedLongIndexIsReportedOnceAndThePassGoesOn) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: no file
+    std::string console;
+    std::string log;
+  } cases[] = {
+      {"missing", "", "\nErr: 30. Ich kann die Datei HD.LNG nicht oeffnen !?!\n",
+       "! Datei-Fehler-Nr: 30"},
+      {"damaged", "VKLN\x01\x00\x00\x00\x01\x02\x00\x00\x00\x40\x00xx",
+       "\nErr: 31. Die Datei HD.LNG ist beschaedigt !\n", "! Datei-Fehler-Nr: 31"},
+      {"other magic", std::string(40, '\0'), "\nErr: 31. Die Datei HD.LNG ist beschaedigt !\n",
+       "! Datei-Fehler-Nr: 31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_areas();
+    if (c.bytes.empty()) {
+      std::filesystem::remove(s_.path("HD.LNG"));
+    } else {
+      s_.write("HD.LNG", c.bytes);
+    }
+    s_.write("VARNEK.LOG", "");
+    config_ = kHdLong;
+    ProgramResult r = call({"foo.zip", "infozip-3.0.tar.gz"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::size_t at = r.out.find(c.console);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(c.console, at + 1), std::string::npos) << "reported twice";
+    EXPECT_EQ(listed(), Lines{host("AREA/FOO.ZIP")});
+    EXPECT_EQ(refusal_rows(), Lines{"INFOZIP-3.0.TAR.GZ Nicht gefunden"});
+    Lines tail = log_tail();
+    EXPECT_EQ(std::count(tail.begin(), tail.end(), c.log), 1);
+  }
+}
+
+TEST_F(LongNamesCall, CdFileWithALongNameIsStaged) {
+  write_areas();
+  write_set("CD", {{"CDROM\\", "", 1}}, {{"CD-IMAGE-202", 1, "Abbild"}});
+  write_long("CD", {{1, "cd-image-2024.iso"}});
+  s_.write("CDROM/cd-image-2024.iso", std::string("iso\0data", 8));
+  s_.make_dir("STAGE");
+  config_ = {"HDLONGINDEX HD.LNG", "CDLONGINDEX CD.LNG", "CDMAININDEX CD.IDX",
+             "CDMAINPATHINDEX CD.PTH", "CDMAINDESCINDEX CD.DSC", "TEMPDIR STAGE"};
+  ProgramResult r = call({"cd-image*", "foo.zip"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(listed(), (Lines{host("AREA/FOO.ZIP"), "^" + host("STAGE/1/cd-image-2024.iso")}));
+  EXPECT_EQ(s_.read("STAGE/1/cd-image-2024.iso"), std::string("iso\0data", 8));
+  EXPECT_EQ(sent_rows(), (Lines{"FOO.ZIP              3  Kurz", "cd-image-2024.iso",
+                                "                     8  Abbild"}));
+  // The hard-disk long names do not carry over into the CD pass.
+  EXPECT_EQ(r.out.find("Err: 3"), std::string::npos) << r.out;
+}
+
+}  // namespace
