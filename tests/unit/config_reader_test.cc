@@ -40,6 +40,8 @@ TEST(ConfigReaderTest, SingleTextKeysTakeUpperCaseOrWrittenValue) {
       {"CDMAININDEX cd.idx", &Settings::cdmainindex, "CD.IDX"},
       {"CDMAINDESCINDEX cd.dsc", &Settings::cdmaindescindex, "CD.DSC"},
       {"CDMAINPATHINDEX cd.pth", &Settings::cdmainpathindex, "CD.PTH"},
+      {"HDLONGINDEX hd.lng", &Settings::hdlongindex, "HD.LNG"},
+      {"CDLONGINDEX cd.lng", &Settings::cdlongindex, "CD.LNG"},
       {"SYSOP Hans M\x81ller", &Settings::sysop, "Hans M\x81ller"},
       {"BBSNAME Die Box", &Settings::bbsname, "Die Box"},
       {"TEXTFILENOTFOUND Nicht gefunden", &Settings::textfilenotfound, "Nicht gefunden"},

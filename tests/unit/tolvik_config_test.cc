@@ -47,20 +47,24 @@ TEST(TolvikConfigTest, SettingsOfEachMode) {
       "HDMAININDEX  hd\\main.idx  ",  "HDMAINPATHINDEX hd\\path.idx",
       "HDMAINDESCINDEX hd\\desc.idx", "CDMAININDEX cd\\main.idx",
       "CDMAINPATHINDEX cd\\path.idx", "CDMAINDESCINDEX cd\\desc.idx",
-      "HDMAININDEX hd\\second.idx",   "DESCBEGIN 20"};
+      "HDMAININDEX hd\\second.idx",   "DESCBEGIN 20",
+      "HDLONGINDEX hd\\long.idx",     "CDLONGINDEX cd\\long.idx"};
   TolvikSettings hd = settings_of(lines, BuildMode::kHardDisk);
   EXPECT_EQ(hd.main_index, "HD\\SECOND.IDX");  // the last value wins
   EXPECT_EQ(hd.path_index, "HD\\PATH.IDX");
   EXPECT_EQ(hd.desc_index, "HD\\DESC.IDX");
+  EXPECT_EQ(hd.long_index, "HD\\LONG.IDX");
   EXPECT_EQ(desc_column(hd), 20);
   TolvikSettings cd = settings_of(lines, BuildMode::kCd);
   EXPECT_EQ(cd.main_index, "CD\\MAIN.IDX");
   EXPECT_EQ(cd.path_index, "CD\\PATH.IDX");
   EXPECT_EQ(cd.desc_index, "CD\\DESC.IDX");
+  EXPECT_EQ(cd.long_index, "CD\\LONG.IDX");
   EXPECT_EQ(desc_column(cd), 20);
 
   TolvikSettings none = settings_of({"HD A C:\\F L.BBS"}, BuildMode::kHardDisk);
   EXPECT_EQ(none.main_index, "");
+  EXPECT_EQ(none.long_index, "");
   EXPECT_EQ(desc_column(none), 13);
 
   std::string long_path(300, 'P');
