@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds varnek, tolvik and pktview and runs the demo system in demo/: the
-# index is built, one call is answered, and the answer is shown as text.
+# index is built, one call is answered, and the answer is shown as text;
+# then a second call asks for long names and a file in a deep directory.
 # "demo.sh" runs the German sample system, "demo.sh en" the English one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,9 +11,13 @@ demo="$top/demo"
 
 case "${1:-de}" in
   de) samples=samples; session=anruf.srf; requests=anruf.req; response=anruf.rsp
-      packets=pakete; nodelist=nodeliste; templates=vorlagen ;;
+      packets=pakete; nodelist=nodeliste; templates=vorlagen
+      long_session=lang.srf; long_requests=lang.req; long_response=lang.rsp
+      long_area=dateien/quellen ;;
   en) samples=samples/en; session=call.srf; requests=call.req; response=call.rsp
-      packets=packets; nodelist=nodelist; templates=templates ;;
+      packets=packets; nodelist=nodelist; templates=templates
+      long_session=long.srf; long_requests=long.req; long_response=long.rsp
+      long_area=files/sources ;;
   *) echo "usage: demo.sh [de|en]" >&2; exit 2 ;;
 esac
 
@@ -82,3 +87,17 @@ heading "The packets of the call, shown by pktview"
 made=$(tr -d '\r' <"$response" | sed -n 's/^=\(.*\.pkt\)$/\1/p')
 # shellcheck disable=SC2086
 "$build/tools/pktview" $made
+
+heading "A second call asks for long names ($long_session, $long_requests)"
+text_file "$long_requests" | sed 's/^/    /'
+echo "$long_area holds names like infozip-3.0.tar.gz; NL2024.ZIP lies in a"
+echo "directory deeper than 99 characters. The long-name index hd.lng makes both"
+echo "requestable."
+"$build/varnek" "$long_session" 1 | console
+
+heading "Response list $long_response"
+text_file "$long_response"
+
+heading "The report of the second call"
+reply=$(tr -d '\r' <"$long_response" | sed -n '1s/^=\(.*\.pkt\)$/\1/p')
+"$build/tools/pktview" "$reply" | sed -n '/\xe2\x96\xa0/,$p'
