@@ -178,3 +178,49 @@ TEST(TolvikListLineTest, LongLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// With long names, the entries a list file gives beside its records:
+// "L:number|name" and "Q:number|directory".
+std::vector<std::string> long_entries_of(const std::vector<std::string>& pieces,
+                                         bool long_names) {
+  ListArea area;
+  area.path_no = 1;
+  area.long_names = long_names;
+  ListCounters counters{1, 0};
+  ListFileState state;
+  PieceRecords out;
+  std::vector<std::string> entries;
+  for (const std::string& piece : pieces) {
+    parse_list_piece(piece, area, counters, state, out);
+    if (out.has_long_path) {
+      entries.push_back("Q:" + std::to_string(out.main.path_no) + "|" + out.long_path);
+    }
+    if (out.has_long_name) {
+      entries.push_back("L:" + std::to_string(out.main.desc_no) + "|" + out.long_name);
+    }
+  }
+  return entries;
+}
+
+TEST(TolvikListLineTest, LongNamesAndDirectoriesAsWritten) {
+  const std::string deep = "\\Tief\\" + std::string(100, 'v') + "\\";
+  const std::vector<std::string> pieces = {
+      "FOO.ZIP      Kurz\n",
+      "infozip-3.0.tar.gz Lang\n",
+      "a.b.c        Zwei Punkte\n",
+      "\\Sub\\binkd-1.1a-115.src.tar.gz Mit Verzeichnis\n",
+      deep + "X.ZIP Tief\n",
+      deep + "Gr\x94\xe1" "er.Name.txt Umlaut\n",
+      "  infozip-weiter.tar.gz keine Zeile\n",
+      "NurEinName.tar.gz\n",
+  };
+  EXPECT_EQ(long_entries_of(pieces, true),
+            (std::vector<std::string>{"L:2|infozip-3.0.tar.gz", "L:3|a.b.c",
+                                      "L:4|binkd-1.1a-115.src.tar.gz", "Q:3|" + deep,
+                                      "L:6|Gr\x94\xe1" "er.Name.txt"}));
+  EXPECT_TRUE(long_entries_of(pieces, false).empty());
+}
+
+}  // namespace
