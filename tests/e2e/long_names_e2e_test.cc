@@ -169,8 +169,10 @@ TEST_F(LongNamesCall, MissingOrDamagedLongIndexIsReportedOnceAndThePassGoesOn) {
     EXPECT_EQ(r.out.find(c.console, at + 1), std::string::npos) << "reported twice";
     EXPECT_EQ(listed(), Lines{host("AREA/FOO.ZIP")});
     EXPECT_EQ(refusal_rows(), Lines{"INFOZIP-3.0.TAR.GZ Nicht gefunden"});
-    Lines tail = log_tail();
-    EXPECT_EQ(std::count(tail.begin(), tail.end(), c.log), 1);
+    std::string log = s_.read("VARNEK.LOG");
+    std::size_t logged = log.find(c.log.substr(2));
+    ASSERT_NE(logged, std::string::npos) << log;
+    EXPECT_EQ(log.find(c.log.substr(2), logged + 1), std::string::npos) << log;
   }
 }
 
