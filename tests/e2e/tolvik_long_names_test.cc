@@ -56,45 +56,53 @@ std::string path_entry(int32_t number, const std::string& text) {
 }
 
 TEST(TolvikLongNamesE2E, ClassicFilesStayTheSameAndLongOnesAreAdded) {
-  Scratch plain("TolvikLongNamesE2E.plain");
-  write_areas(plain);
-  plain.write("tolvik.cfg", config(""));
-  ProgramResult before = plain.tolvik({"-H"});
-  ASSERT_EQ(before.exit_code, 0) << before.out;
-  EXPECT_EQ(plain.list("idx"), (Lines{"DESC.IDX", "MAIN.IDX", "PATH.IDX"}));
+  // Path records of -H: 1 FILES\LONG\, 2 \SUB\DIR\, 3 the deep \xxx\, 4 the
+  // deep area. Main records: FOO.ZIP, infozip, VeryLongName, a.b.c, binkd,
+  // B.ZIP, TIEF.ZIP, DEEP.ZIP. Names keep their case, list-file directories
+  // too; the area's directory is upper case like every tolvik.cfg line.
+  struct Case {
+    const char* option;
+    Lines classic;  // the three files of the set
+    Lines keyed;    // the same with the long-name index, which the key of
+                    // the other mode does not make
+    const char* long_name;
+    std::string long_index;
+  } cases[] = {
+      {"-H", {"MAIN.IDX", "PATH.IDX", "DESC.IDX"},
+       {"DESC.IDX", "LONG.IDX", "MAIN.IDX", "PATH.IDX"}, "idx/LONG.IDX",
+       long_file({main_entry(2, "infozip-3.0.tar.gz"), main_entry(3, "VeryLongName"),
+                  main_entry(4, "a.b.c"), main_entry(5, "binkd-1.1a-115.src.tar.gz"),
+                  path_entry(3, "\\" + std::string(120, 'x') + "\\"),
+                  path_entry(4, "FILES\\" + std::string(100, 'D') + "\\")})},
+      {"-C", {"CD.IDX", "CDPATH.IDX", "CDDESC.IDX"},
+       {"CD.IDX", "CDDESC.IDX", "CDLONG.IDX", "CDPATH.IDX"}, "idx/CDLONG.IDX",
+       long_file({main_entry(1, "cd-image-2024.iso")})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Scratch plain(std::string("TolvikLongNamesE2E.plain") + c.option);
+    write_areas(plain);
+    plain.write("tolvik.cfg", config(""));
+    ProgramResult before = plain.tolvik({c.option});
+    ASSERT_EQ(before.exit_code, 0) << before.out;
+    EXPECT_EQ(plain.list("idx").size(), 3u);
 
-  Scratch keyed("TolvikLongNamesE2E.keyed");
-  write_areas(keyed);
-  keyed.write("tolvik.cfg", config("HDLONGINDEX idx\\long.idx\r\n"
-                                   "CDLONGINDEX idx\\cdlong.idx\r\n"));
-  ProgramResult after = keyed.tolvik({"-H"});
-  ASSERT_EQ(after.exit_code, 0) << after.out;
-  EXPECT_EQ(after.out, before.out);
-  EXPECT_EQ(after.err, "");
-  // The CD key belongs to the CD run.
-  EXPECT_EQ(keyed.list("idx"), (Lines{"DESC.IDX", "LONG.IDX", "MAIN.IDX", "PATH.IDX"}));
-  for (const char* name : {"idx/MAIN.IDX", "idx/PATH.IDX", "idx/DESC.IDX"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(keyed.read(name), plain.read(name));
+    Scratch keyed(std::string("TolvikLongNamesE2E.keyed") + c.option);
+    write_areas(keyed);
+    keyed.write("tolvik.cfg", config("HDLONGINDEX idx\\long.idx\r\n"
+                                     "CDLONGINDEX idx\\cdlong.idx\r\n"));
+    ProgramResult after = keyed.tolvik({c.option});
+    ASSERT_EQ(after.exit_code, 0) << after.out;
+    EXPECT_EQ(after.out, before.out);
+    EXPECT_EQ(after.err, "");
+    EXPECT_EQ(keyed.list("idx"), c.keyed);
+    for (const std::string& name : c.classic) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(plain.read("idx/" + name).empty());
+      EXPECT_EQ(keyed.read("idx/" + name), plain.read("idx/" + name));
+    }
+    EXPECT_EQ(keyed.read(c.long_name), c.long_index);
   }
-  // Path records: 1 FILES\LONG\, 2 \SUB\DIR\, 3 the deep \xxx\, 4 the deep
-  // area. Main records: FOO.ZIP, infozip, VeryLongName, a.b.c, binkd,
-  // B.ZIP, TIEF.ZIP, DEEP.ZIP. Names keep their case, directories too.
-  EXPECT_EQ(keyed.read("idx/LONG.IDX"),
-            long_file({main_entry(2, "infozip-3.0.tar.gz"), main_entry(3, "VeryLongName"),
-                       main_entry(4, "a.b.c"), main_entry(5, "binkd-1.1a-115.src.tar.gz"),
-                       path_entry(3, "\\" + std::string(120, 'x') + "\\"),
-                       path_entry(4, "FILES\\" + std::string(100, 'D') + "\\")}));
-}
-
-TEST(TolvikLongNamesE2E, CdRunWritesItsOwnLongIndex) {
-  Scratch s;
-  write_areas(s);
-  s.write("tolvik.cfg", config("HDLONGINDEX idx\\long.idx\r\nCDLONGINDEX idx\\cdlong.idx\r\n"));
-  ProgramResult r = s.tolvik({"-C"});
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(s.list("idx"), (Lines{"CD.IDX", "CDDESC.IDX", "CDLONG.IDX", "CDPATH.IDX"}));
-  EXPECT_EQ(s.read("idx/CDLONG.IDX"), long_file({main_entry(1, "cd-image-2024.iso")}));
 }
 
 TEST(TolvikLongNamesE2E, ALongIndexThatCannotBeCreatedIsAFileError) {
