@@ -78,6 +78,8 @@ TEST(ConfigCheckE2E, FindingsGoToStandardErrorWithTheirCount) {
        {"Hinweis: kein CD-Index (CD.IDX fehlt), CD-Bereiche werden nicht durchsucht"}},
       {"one CD index file missing", "", [](const Scratch& s) { remove(s, "cd.dsc"); },
        {"CDMAINDESCINDEX CD.DSC: Indexdatei fehlt"}},
+      {"long-name index missing", "HDLONGINDEX hd.lng\r\n", [](const Scratch&) {},
+       {"HDLONGINDEX HD.LNG: Indexdatei fehlt"}},
       {"footer template missing", "", [](const Scratch& s) { remove(s, "fuss.txt"); },
        {"VNFOOTER FUSS.TXT: Datei fehlt"}},
       {"header template is a directory", "",

@@ -157,14 +157,16 @@ void check_directories(const Settings& settings, std::vector<std::string>& findi
 void check_index_files(const Settings& settings, std::vector<std::string>& findings) {
   const NamedFile hard_disk[] = {{"HDMAININDEX", &settings.hdmainindex},
                                  {"HDMAINPATHINDEX", &settings.hdmainpathindex},
-                                 {"HDMAINDESCINDEX", &settings.hdmaindescindex}};
+                                 {"HDMAINDESCINDEX", &settings.hdmaindescindex},
+                                 {"HDLONGINDEX", &settings.hdlongindex}};
   if (settings.hdmainindex.empty()) findings.push_back("HDMAININDEX fehlt in varnek.cfg");
   for (const NamedFile& file : hard_disk) {
     if (!file.path->empty()) check_file(findings, file.key, *file.path, "Indexdatei");
   }
   const NamedFile cd[] = {{"CDMAININDEX", &settings.cdmainindex},
                           {"CDMAINPATHINDEX", &settings.cdmainpathindex},
-                          {"CDMAINDESCINDEX", &settings.cdmaindescindex}};
+                          {"CDMAINDESCINDEX", &settings.cdmaindescindex},
+                          {"CDLONGINDEX", &settings.cdlongindex}};
   std::vector<std::string> cd_findings;
   int configured = 0;
   for (const NamedFile& file : cd) {
