@@ -86,6 +86,16 @@ TEST_F(LongNamesCall, LongAndShortNamesAcrossTheFilesLimit) {
   EXPECT_EQ(footer(), "ENDE 3/3/1/1");
 }
 
+TEST_F(LongNamesCall, RefusedNamesAroundTheColumnWidth) {
+  write_areas();
+  config_ = kHdLong;
+  call({"ABCDEFGH.ZIP", "ABCDEFGHI.ZIP", "ABCDEFGHIJ.ZIP", "ABCDEFGHIJK.ZIP"});
+  EXPECT_EQ(refusal_rows(), (Lines{"ABCDEFGH.ZIP  Nicht gefunden",
+                                   "ABCDEFGHI.ZIP Nicht gefunden",
+                                   "ABCDEFGHIJ.ZIP Nicht gefunden",
+                                   "ABCDEFGHIJK.ZIP Nicht gefunden"}));
+}
+
 TEST_F(LongNamesCall, EachRequestAloneFindsItsLongName) {
   // Requests a short record could never meet: too long for a record's
   // name, or a pattern without an 8.3 form.
