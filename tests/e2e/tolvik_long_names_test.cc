@@ -105,9 +105,16 @@ TEST(TolvikLongNamesE2E, ClassicFilesStayTheSameAndLongOnesAreAdded) {
   }
 }
 
-TEST(TolvikLongNamesE2E, ALongIndexThatCannotBeCreatedIsAFileError) {
+TEST(TolvikLongNamesE2E, TheLongIndexIsReplacedWithTheSetOrNotAtAll) {
   Scratch s;
   write_areas(s);
+  s.write("tolvik.cfg", config("HDLONGINDEX idx\\long.idx\r\n"));
+  ASSERT_EQ(s.tolvik({"-H"}).exit_code, 0);
+  const Lines names = {"DESC.IDX", "LONG.IDX", "MAIN.IDX", "PATH.IDX"};
+  Lines old_set;
+  for (const std::string& name : names) old_set.push_back(s.read("idx/" + name));
+
+  // A long-name index that cannot be made: the old set stays whole.
   s.write("tolvik.cfg", config("HDLONGINDEX nodir\\long.idx\r\n"));
   ProgramResult r = s.tolvik({"-H"});
   EXPECT_EQ(r.exit_code, 1);
@@ -115,6 +122,21 @@ TEST(TolvikLongNamesE2E, ALongIndexThatCannotBeCreatedIsAFileError) {
                        "     Ist der Pfad angelegt ?\n\n"),
             std::string::npos)
       << r.out;
+  EXPECT_EQ(s.list("idx"), names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(s.read("idx/" + names[i]), old_set[i]);
+  }
+
+  // A new build replaces the long-name index with the others, leaving no
+  // temporary behind.
+  s.write("files/long/files.bbs", "unzip-6.0.tar.gz Entpacker\r\n");
+  s.write("tolvik.cfg", config("HDLONGINDEX idx\\long.idx\r\n"));
+  ASSERT_EQ(s.tolvik({"-H"}).exit_code, 0);
+  EXPECT_EQ(s.list("idx"), names);
+  EXPECT_EQ(s.read("idx/LONG.IDX"),
+            long_file({main_entry(1, "unzip-6.0.tar.gz"),
+                       path_entry(2, "FILES\\" + std::string(100, 'D') + "\\")}));
 }
 
 }  // namespace
