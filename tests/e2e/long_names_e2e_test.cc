@@ -196,8 +196,14 @@ TEST_F(LongNamesCall, CdFileWithALongNameIsStaged) {
              "CDMAINPATHINDEX CD.PTH", "CDMAINDESCINDEX CD.DSC", "TEMPDIR STAGE"};
   ProgramResult r = call({"cd-image*", "foo.zip"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(listed(), (Lines{host("AREA/FOO.ZIP"), "^" + host("STAGE/1/cd-image-2024.iso")}));
-  EXPECT_EQ(s_.read("STAGE/1/cd-image-2024.iso"), std::string("iso\0data", 8));
+  Lines lines = listed();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], host("AREA/FOO.ZIP"));
+  // The copy keeps the long name, in the call's own directory below STAGE/1.
+  std::string staged = staged_copy(lines[1], "^", "STAGE/1");
+  ASSERT_FALSE(staged.empty()) << lines[1];
+  EXPECT_EQ(staged.substr(staged.rfind('/')), "/cd-image-2024.iso");
+  EXPECT_EQ(s_.read(staged), std::string("iso\0data", 8));
   EXPECT_EQ(sent_rows(), (Lines{"FOO.ZIP              3  Kurz", "cd-image-2024.iso",
                                 "                     8  Abbild"}));
   // The hard-disk long names do not carry over into the CD pass.
