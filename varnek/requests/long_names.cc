@@ -3,11 +3,11 @@
 
 #include "common/long_name_index.h"
 #include "common/text.h"
-#include "varnek/scan/name_forms.h"
 #include "varnek/run/error_report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
+#include "varnek/scan/name_forms.h"
 
 namespace {
 
