@@ -118,6 +118,12 @@ TEST(LongNameIndexTest, LongNamesMatchPlainAndWildcardRequests) {
       {"FOO?.ZIP", "foo.zip", false},  // "?" is exactly one character
       {name255.c_str(), name255, false},                       // case counts only
       {"N*.ZIP", name255, true},
+      // A "*" or "?" in the name is a character like any other.
+      {"*", "*name.txt.gz", true},
+      {"*X", "*a*x", true},
+      {"A*B", "a*b", true},
+      {"A*B", "a*c", false},
+      {"??", "*?", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.request) + " / " + c.name);
