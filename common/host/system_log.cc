@@ -48,14 +48,19 @@ void send_to_socket(const char* socket_path, const std::string& line) {
 }
 
 // Opens the system log once per ident; the C library then keeps its
-// connection for every further line instead of connecting for each.
-void open_system_log(std::string_view ident) {
+// connection for every further line instead of connecting for each. False
+// when no system log listens: the C library would try to connect again for
+// every line, so a run with many error lines sends none at all.
+bool open_system_log(std::string_view ident) {
+  static const bool listening = ::access(_PATH_LOG, F_OK) == 0;
+  if (!listening) return false;
   // openlog keeps the pointer, so the ident lives as long as the process.
   static std::string opened;
-  if (!opened.empty() && opened == ident) return;
+  if (!opened.empty() && opened == ident) return true;
   opened.assign(ident);
   // No LOG_CONS: without a system log nothing is written anywhere else.
   ::openlog(opened.c_str(), LOG_PID, LOG_USER);
+  return true;
 }
 
 }  // namespace
@@ -78,6 +83,5 @@ void system_log_error(std::string_view ident, std::string_view cp437) {
     send_to_socket(test_socket, datagram_line(ident, text));
     return;
   }
-  open_system_log(ident);
-  ::syslog(LOG_ERR, "%s", text.c_str());
+  if (open_system_log(ident)) ::syslog(LOG_ERR, "%s", text.c_str());
 }

@@ -75,7 +75,9 @@ bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
 // for the pass and the name opened there as written, which is then its
 // host path; a name that does not open so, or that is no plain name in a
 // directory, is opened by its full name, which resolves it the same way and
-// also finds it in another case (host is then left empty).
+// also finds it in another case (host is then left empty). A name of an
+// area's directory that is there only in another case is opened under the
+// name its directory's listing gives.
 bool open_sent_file(Run& run, const PathIndexRecord& area, std::string_view name,
                     const std::string& full_name, HostFile& file, std::string& host) {
   host.clear();
@@ -90,7 +92,18 @@ bool open_sent_file(Run& run, const PathIndexRecord& area, std::string_view name
       if (host.back() != '/') host += '/';
       host += name;
       if (file.open_host(host, OpenMode::kRead)) return true;
+      // Not there as written: the directory's listing, kept for the run,
+      // tells whether it is there in another case, without a second try
+      // of the same name.
+      std::string resolved = host_path(full_name);
+      if (resolved.empty() || resolved == host) {
+        host.clear();
+        return false;
+      }
       host.clear();
+      if (!file.open_host(resolved, OpenMode::kRead)) return false;
+      host = std::move(resolved);
+      return true;
     }
   }
   return file.open(full_name, OpenMode::kRead);
