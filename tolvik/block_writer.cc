@@ -1,11 +1,14 @@
 // An index file written through a large buffer, in whole blocks, beside the file it replaces.
 #include "tolvik/block_writer.h"
 
+#include <cstring>
+
 bool BlockWriter::create(std::string_view final_text) {
   failed_ = false;
-  buffer_.clear();
+  used_ = 0;
   if (!file_.create(final_text)) return false;
-  buffer_.reserve(kWriteBlock);
+  // Left uninitialised: only the bytes collected are ever written.
+  if (!buffer_) buffer_.reset(new char[kWriteBlock]);
   return true;
 }
 
@@ -15,22 +18,24 @@ void BlockWriter::write_block(std::string_view bytes) {
 }
 
 void BlockWriter::write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kWriteBlock) {
-    write_block(buffer_);
-    buffer_.clear();
+  if (bytes.empty()) return;
+  if (used_ + bytes.size() > kWriteBlock) {
+    write_block(std::string_view(buffer_.get(), used_));
+    used_ = 0;
     // A piece larger than a whole block goes out by itself.
     if (bytes.size() >= kWriteBlock) {
       write_block(bytes);
       return;
     }
   }
-  buffer_.append(bytes);
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 bool BlockWriter::flush() {
-  if (!buffer_.empty()) {
-    write_block(buffer_);
-    buffer_.clear();
+  if (used_ > 0) {
+    write_block(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
   return !failed_;
 }

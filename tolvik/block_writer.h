@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "common/host/replacement.h"
@@ -41,6 +41,7 @@ class BlockWriter {
   void write_block(std::string_view bytes);
 
   ReplacementFile file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // kWriteBlock bytes once created
+  std::size_t used_ = 0;
   bool failed_ = false;
 };

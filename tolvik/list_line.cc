@@ -6,10 +6,26 @@
 namespace {
 
 // Characters of a piece that make its head.
-constexpr int32_t kHeadWidth = 2;
+constexpr std::size_t kHeadWidth = 2;
 constexpr std::string_view kSkipMark = "\x2D\xEB";
 // Widest name part before the dot of an 8.3 name.
 constexpr std::size_t kMaxNamePart = 8;
+
+// The blanks trimmed from a line: tabs count only on its left.
+bool is_left_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_right_blank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+std::string_view ltrimmed(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && is_left_blank(text[first])) ++first;
+  return text.substr(first);
+}
+
+std::string_view rtrimmed(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && is_right_blank(text[end - 1])) --end;
+  return text.substr(0, end);
+}
 
 // Position of the last directory separator in a name, or 0. On this host
 // "/" separates as well as "\".
@@ -49,10 +65,7 @@ void take_directory_entry(std::string_view line, std::size_t blank,
     if (out.has_long_name) out.long_name.assign(name);
   }
 
-  std::string& text = out.desc.text;
-  text.assign(line.substr(blank));
-  text_ltrim(text);
-  text_rtrim(text);
+  out.desc.text.assign(rtrimmed(ltrimmed(line.substr(blank))));
 }
 
 // An entry named without a directory: the area's own path record, and the
@@ -93,8 +106,7 @@ bool needs_long_path(std::string_view directory) {
 }
 
 bool is_skipped_head(std::string_view piece) {
-  std::string head = text_left(piece, kHeadWidth);
-  text_ltrim(head);
+  std::string_view head = ltrimmed(piece.substr(0, kHeadWidth));
   return head.empty() || head == "+" || head == ";" || head == kSkipMark;
 }
 
@@ -108,15 +120,13 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
   std::string_view cut = piece.substr(0, kMaxListLine);
   if (is_skipped_head(cut)) return;
 
-  std::string& line = state.line;
-  line.assign(cut);
-  text_ltrim(line);
-  text_rtrim(line);
-  int32_t blank = text_pos(line, " ");
-  if (blank == 0) return;  // a name without a description is not indexed
+  // The line is looked at where it was read; only the name is copied.
+  std::string_view line = rtrimmed(ltrimmed(cut));
+  std::size_t name_end = line.find(' ');
+  // a name without a description is not indexed
+  if (name_end == std::string_view::npos) return;
 
-  std::size_t name_end = static_cast<std::size_t>(blank) - 1;
-  state.name_part.assign(line, 0, name_end);
+  state.name_part.assign(line.substr(0, name_end));
   text_upper(state.name_part);
   int32_t separator = last_separator(state.name_part);
   if (separator > 0) {

@@ -37,7 +37,6 @@ struct ListCounters {
 // What is kept from one piece to the next within one list file.
 struct ListFileState {
   std::string remembered_directory;  // empty at the start of each list file
-  std::string line;                  // scratch, reused for every piece
   std::string name_part;             // scratch, reused for every piece
   std::string raw_directory;         // the remembered one as written
 };
