@@ -21,5 +21,4 @@ struct BuildRun {
   // Reused for every list-file piece, so that lines cost no allocation.
   ListFileState list_state;
   PieceRecords piece_records;
-  std::string piece;
 };

@@ -62,8 +62,9 @@ void index_area(BuildRun& run, const AreaLine& area) {
   context.long_names = run.long_file.is_open();
 
   run.list_state.remembered_directory.clear();
-  while (list.read_piece(run.piece, kMaxListPiece)) {
-    parse_list_piece(run.piece, context, run.counters, run.list_state,
+  std::string_view piece;
+  while (list.read_piece_view(piece, kMaxListPiece)) {
+    parse_list_piece(piece, context, run.counters, run.list_state,
                      run.piece_records);
     write_piece_records(run, run.piece_records);
   }

@@ -37,6 +37,8 @@ void TextReader::close() {
   filled_ = 0;
   at_ = 0;
   ended_ = false;
+  text_end_ = 0;
+  nul_at_ = 0;
   coding_ = Coding::kUndecided;
   read_offset_ = 0;
   carry_.clear();
@@ -98,8 +100,62 @@ void TextReader::note_replaced(std::size_t up_to) {
 }
 
 bool TextReader::read_piece(std::string& piece, std::size_t max_chars) {
-  piece.clear();
+  std::string_view read;
+  bool got = read_piece_view(read, max_chars);
+  piece.assign(read);
+  return got;
+}
+
+bool TextReader::read_piece_view(std::string_view& piece, std::size_t max_chars) {
   piece_replaced_ = false;
+  if (piece_in_block(piece, max_chars)) {
+    note_replaced(at_);
+    return true;
+  }
+  bool got_any = read_piece_slowly(max_chars);
+  piece = piece_;
+  return got_any;
+}
+
+// Most pieces end in a line end inside the block, with no Ctrl-Z before
+// it: such a piece is the block's own bytes, its CR LF turned into LF where
+// it lies. Anything else (a piece that runs to the block's or the text's
+// end) is read byte by byte.
+bool TextReader::piece_in_block(std::string_view& piece, std::size_t max_chars) {
+  if (ended_ || max_chars == 0 || at_ >= text_end_) return false;
+  char* bytes = buffer_.get();
+  // max_chars characters and a CR LF that ends them
+  std::size_t window = std::min(text_end_ - at_, max_chars + 1);
+  const void* found = std::memchr(bytes + at_, '\n', window);
+  std::size_t length = max_chars;  // characters of the piece
+  std::size_t used = max_chars;    // bytes of the block it takes
+  if (found != nullptr) {
+    std::size_t line_end = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+    used = line_end + 1 - at_;
+    length = used;
+    if (line_end > at_ && bytes[line_end - 1] == '\r') {
+      bytes[line_end - 1] = '\n';
+      length = used - 1;
+    } else if (length > max_chars) {
+      length = used = max_chars;  // the LF begins the next piece
+    }
+  } else if (window <= max_chars) {
+    return false;  // the line goes on past what the block holds
+  }
+  if (nul_at_ < at_) {
+    const void* nul = std::memchr(bytes + at_, '\0', text_end_ - at_);
+    nul_at_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : text_end_;
+  }
+  // The caller sees the piece as a C string would.
+  if (nul_at_ < at_ + length) length = nul_at_ - at_;
+  piece = std::string_view(bytes + at_, length);
+  at_ += used;
+  return true;
+}
+
+bool TextReader::read_piece_slowly(std::size_t max_chars) {
+  std::string& piece = piece_;
+  piece.clear();
   bool got_any = false;
   while (piece.size() < max_chars && !ended_) {
     // Ordinary bytes are copied in one run; the loop below sees only the
@@ -130,6 +186,17 @@ bool TextReader::read_piece(std::string& piece, std::size_t max_chars) {
 }
 
 bool TextReader::fill() {
+  bool got = fill_block();
+  const void* stop = got ? std::memchr(buffer_.get(), kEndOfText, filled_) : nullptr;
+  text_end_ = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.get())
+                   : filled_;
+  const void* nul = std::memchr(buffer_.get(), '\0', text_end_);
+  nul_at_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.get())
+                : text_end_;
+  return got;
+}
+
+bool TextReader::fill_block() {
   // Not cleared: only the bytes read count.
   if (!buffer_) buffer_.reset(new char[kTextBlock]);
   // What is left of the block went into the piece being read.
@@ -163,7 +230,7 @@ bool TextReader::fill() {
   keep_from += from;
   carry_.assign(buffer_.get() + keep_from, have - keep_from);
   // A block that held only the start of a sequence needs the next one.
-  if (filled_ == 0 && got > 0) return fill();
+  if (filled_ == 0 && got > 0) return fill_block();
   return filled_ > 0;
 }
 

@@ -27,6 +27,9 @@ class TextReader {
   // the end of the file (nothing read); a piece cut to nothing by a NUL is
   // still a piece read. With max_chars 0 nothing is read and it is false.
   bool read_piece(std::string& piece, std::size_t max_chars);
+  // The same, giving the piece as a view that holds until the next read or
+  // close. A piece that lies whole in the block read last is not copied.
+  bool read_piece_view(std::string_view& piece, std::size_t max_chars);
 
   // Whether the file is read as UTF-8. Known once a piece with a byte
   // beyond ASCII was read; until then both readings are the same.
@@ -37,6 +40,9 @@ class TextReader {
 
  private:
   bool fill();
+  bool fill_block();
+  bool piece_in_block(std::string_view& piece, std::size_t max_chars);
+  bool read_piece_slowly(std::size_t max_chars);
   int next_byte();  // -1 at the end
   enum class Coding { kUndecided, kCp437, kUtf8 };
   void decide_coding(std::size_t have);
@@ -48,6 +54,12 @@ class TextReader {
   std::size_t filled_ = 0;          // bytes of the block that hold data
   std::size_t at_ = 0;
   bool ended_ = false;
+  // Where the block's text ends (its first Ctrl-Z, or filled_), and its
+  // first NUL at or after at_ (text_end_ when it has none); both are kept
+  // for the pieces that are taken from the block as they stand.
+  std::size_t text_end_ = 0;
+  std::size_t nul_at_ = 0;
+  std::string piece_;  // a piece put together across blocks
   // UTF-8 files: the start of a sequence that the last block ended in, and
   // where the block's "?" for missing characters stand.
   Coding coding_ = Coding::kUndecided;

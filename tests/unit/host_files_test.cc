@@ -6,6 +6,7 @@
 
 #include "scratch_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -279,6 +280,50 @@ TEST_F(HostFileTest, ReaderLooksAcrossBlockEnds) {
   std::vector<std::string> narrow = pieces_of(run + "\r\n", kBlock - 2);
   ASSERT_EQ(narrow.size(), 2u);
   EXPECT_EQ(narrow[1], "x\n");
+}
+
+// What fgets gives, piece by piece, on the text-mode stream of the bytes:
+// the text up to a Ctrl-Z with each CR LF read as LF, each piece cut at its
+// first NUL.
+std::vector<std::string> fgets_pieces(const std::string& bytes, std::size_t max_chars) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1A'; ++i) {
+    bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    text.push_back(crlf ? '\n' : bytes[i]);
+    if (crlf) ++i;
+  }
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; max_chars > 0 && at < text.size();) {
+    std::size_t end = std::min(text.size(), at + max_chars);
+    std::size_t lf = text.find('\n', at);
+    if (lf != std::string::npos && lf < end) end = lf + 1;
+    std::string piece = text.substr(at, end - at);
+    pieces.push_back(piece.substr(0, piece.find('\0')));
+    at = end;
+  }
+  return pieces;
+}
+
+TEST_F(HostFileTest, ReaderGivesWhatFgetsGivesOnTheTextStream) {
+  // Files over several blocks, of the bytes text mode treats apart, with
+  // line ends now dense and now far apart, so that lines and pieces of every
+  // width meet the block ends. A lone high byte keeps them code page 437.
+  std::mt19937 random(1804);
+  const std::string alphabet = std::string("ab\r\n\0\xB0", 6);
+  for (int round = 0; round < 24; ++round) {
+    std::size_t size = kBlock / 2 + random() % (3 * kBlock);
+    unsigned line_end = 1 + random() % (round % 3 == 0 ? 4000 : 60);
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+      unsigned roll = random() % line_end;
+      bytes.push_back(roll == 0 ? '\n' : alphabet[random() % alphabet.size()]);
+    }
+    if (round % 4 == 1) bytes[random() % size] = '\x1A';
+    for (std::size_t max_chars : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1023}}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", " << max_chars << " chars");
+      EXPECT_EQ(pieces_of(bytes, max_chars), fgets_pieces(bytes, max_chars));
+    }
+  }
 }
 
 TEST_F(HostFileTest, WriterStoresLineEndsAsCrLf) {
