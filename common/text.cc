@@ -65,6 +65,8 @@ constexpr std::array<unsigned char, 256> kUpper = make_upper_table();
 
 }  // namespace
 
+const unsigned char* text_upper_table() { return kUpper.data(); }
+
 std::string& text_upper(std::string& text) {
   for (char& ch : text) ch = static_cast<char>(kUpper[static_cast<unsigned char>(ch)]);
   return text;

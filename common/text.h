@@ -11,6 +11,8 @@
 // Upper-cases ASCII letters and the code page 437 umlauts (0x84, 0x94, 0x81)
 // in place; every other byte stays. Returns the same text.
 std::string& text_upper(std::string& text);
+// The table text_upper goes by: the upper case of each of the 256 bytes.
+const unsigned char* text_upper_table();
 
 // The first min(count, length) characters of source.
 std::string text_left(std::string_view source, int32_t count);

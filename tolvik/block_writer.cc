@@ -1,8 +1,6 @@
 // An index file written through a large buffer, in whole blocks, beside the file it replaces.
 #include "tolvik/block_writer.h"
 
-#include <cstring>
-
 bool BlockWriter::create(std::string_view final_text) {
   failed_ = false;
   used_ = 0;
@@ -17,7 +15,7 @@ void BlockWriter::write_block(std::string_view bytes) {
   if (!failed_ && !file_.file().write(bytes)) failed_ = true;
 }
 
-void BlockWriter::write(std::string_view bytes) {
+void BlockWriter::write_past_block(std::string_view bytes) {
   if (bytes.empty()) return;
   if (used_ + bytes.size() > kWriteBlock) {
     write_block(std::string_view(buffer_.get(), used_));

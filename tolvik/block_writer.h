@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -25,7 +26,14 @@ class BlockWriter {
   bool create(std::string_view final_text);
   bool is_open() const { return file_.is_open(); }
   // Collects bytes, writing a block whenever the buffer is full.
-  void write(std::string_view bytes);
+  void write(std::string_view bytes) {
+    if (used_ + bytes.size() <= kWriteBlock && !bytes.empty()) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      write_past_block(bytes);
+    }
+  }
   // Writes what is collected; false when this or any earlier write failed.
   bool flush();
   // Flushes and closes; false when any write failed.
@@ -39,6 +47,7 @@ class BlockWriter {
 
  private:
   void write_block(std::string_view bytes);
+  void write_past_block(std::string_view bytes);
 
   ReplacementFile file_;
   std::unique_ptr<char[]> buffer_;  // kWriteBlock bytes once created

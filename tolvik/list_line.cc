@@ -27,13 +27,19 @@ std::string_view rtrimmed(std::string_view text) {
   return text.substr(0, end);
 }
 
-// Position of the last directory separator in a name, or 0. On this host
-// "/" separates as well as "\".
-int32_t last_separator(std::string_view name) {
-  for (std::size_t i = name.size(); i > 0; --i) {
-    if (name[i - 1] == '\\' || name[i - 1] == '/') return static_cast<int32_t>(i);
+// Puts the name in upper case into out and gives the position after its
+// last directory separator, or 0. On this host "/" separates as well as "\".
+std::size_t take_upper_name(std::string_view name, std::string& out) {
+  const unsigned char* upper = text_upper_table();
+  out.resize(name.size());
+  char* to = out.data();
+  std::size_t separator = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    to[i] = static_cast<char>(upper[c]);
+    if (c == '\\' || c == '/') separator = i + 1;
   }
-  return 0;
+  return separator;
 }
 
 // An entry whose name carries a directory: a new path record whenever the
@@ -126,12 +132,9 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
   // a name without a description is not indexed
   if (name_end == std::string_view::npos) return;
 
-  state.name_part.assign(line.substr(0, name_end));
-  text_upper(state.name_part);
-  int32_t separator = last_separator(state.name_part);
+  std::size_t separator = take_upper_name(line.substr(0, name_end), state.name_part);
   if (separator > 0) {
-    take_directory_entry(line, name_end, static_cast<std::size_t>(separator),
-                         area, counters, state, out);
+    take_directory_entry(line, name_end, separator, area, counters, state, out);
   } else {
     take_plain_entry(line, area, counters, state, out);
   }
