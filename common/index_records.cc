@@ -35,10 +35,11 @@ int32_t get_i32(const char* at) {
 // Copies the text up to its NUL, cut to leave room for the terminator, and
 // terminates it; the bytes after the terminator are left as they were.
 void put_text(char* field, std::size_t width, std::string_view text) {
-  std::string_view kept = up_to_nul(text);
-  if (kept.size() > width - 1) kept = kept.substr(0, width - 1);
-  std::memcpy(field, kept.data(), kept.size());
-  field[kept.size()] = '\0';
+  std::size_t length = text.size() < width - 1 ? text.size() : width - 1;
+  const void* nul = std::memchr(text.data(), '\0', length);
+  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
 }
 
 // The text of a field up to its NUL (the whole field when it has none).

@@ -1,6 +1,8 @@
 // One line of an area's list file turned into the index records it gives.
 #include "tolvik/list_line.h"
 
+#include <cstring>
+
 #include "common/text.h"
 
 namespace {
@@ -33,12 +35,16 @@ std::size_t take_upper_name(std::string_view name, std::string& out) {
   const unsigned char* upper = text_upper_table();
   out.resize(name.size());
   char* to = out.data();
-  std::size_t separator = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    to[i] = static_cast<char>(upper[c]);
-    if (c == '\\' || c == '/') separator = i + 1;
+    to[i] = static_cast<char>(upper[static_cast<unsigned char>(name[i])]);
   }
+  // Most names have no directory: two quick searches tell.
+  if (std::memchr(to, '\\', name.size()) == nullptr &&
+      std::memchr(to, '/', name.size()) == nullptr) {
+    return 0;
+  }
+  std::size_t separator = name.size();
+  while (to[separator - 1] != '\\' && to[separator - 1] != '/') --separator;
   return separator;
 }
 
