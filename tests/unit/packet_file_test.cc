@@ -33,15 +33,6 @@ int64_t ended_process() {
   return child;
 }
 
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class PacketFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,10 +1,12 @@
 // Scratch directories for unit tests, named after the running test.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,16 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   std::ostringstream data;
   data << in.rdbuf();
   return data.str();
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A fresh directory for the current test, removed with the object.
