@@ -46,22 +46,8 @@ void write_index(const Scratch& s) {
 // to out<run>.txt.
 pid_t start_varnek(const Scratch& s, int run, int task) {
   std::string session = "call" + std::to_string(run) + ".srf";
-  std::string out = s.path("out" + std::to_string(run) + ".txt");
-  std::string program = varnek_path();
-  std::string task_text = std::to_string(task);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(s.dir().c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    execl(program.c_str(), program.c_str(), session.c_str(), task_text.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
+  return s.start({varnek_path(), session, std::to_string(task)},
+                 "out" + std::to_string(run) + ".txt");
 }
 
 std::string without_cr(std::string line) {

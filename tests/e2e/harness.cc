@@ -90,6 +90,44 @@ void Scratch::set_mtime(std::string_view relative, long long epoch) const {
   utimensat(AT_FDCWD, path(relative).c_str(), times, 0);
 }
 
+namespace {
+
+// Starts argv in dir with standard input /dev/null and standard output and
+// error in the files named (the same file for both when the names are equal).
+pid_t spawn_in(const std::string& dir, std::vector<std::string> argv,
+               const std::string& out_path, const std::string& err_path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = err_path == out_path ? out
+                                   : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execvp(raw[0], raw.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
+int wait_for_exit(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+pid_t Scratch::start(const std::vector<std::string>& argv, const std::string& console) const {
+  std::string path = dir_ + "/" + console;
+  return spawn_in(dir_, argv, path, path);
+}
+
 ProgramResult Scratch::run(const std::string& program,
                            const std::vector<std::string>& args,
                            const std::string& faketime) const {
@@ -102,25 +140,8 @@ ProgramResult Scratch::run(const std::string& program,
 
   std::string out_path = dir_ + "/.stdout";
   std::string err_path = dir_ + "/.stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    execvp(raw[0], raw.data());
-    _exit(127);
-  }
   ProgramResult result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exit_code = wait_for_exit(spawn_in(dir_, argv, out_path, err_path));
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   std::error_code ec;

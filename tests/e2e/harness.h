@@ -1,6 +1,8 @@
 // A small harness for end-to-end tests: scratch directories and program runs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +44,18 @@ class Scratch {
   ProgramResult tolvik(const std::vector<std::string>& args,
                        const std::string& faketime = "") const;
 
+  // Starts argv (a program and its arguments, looked up on PATH when it has
+  // no "/") in the directory without waiting; standard input is /dev/null,
+  // standard output and error both go to the file console (relative).
+  pid_t start(const std::vector<std::string>& argv, const std::string& console) const;
+
  private:
   std::string dir_;
 };
+
+// The exit code of a started program (128 + the signal that ended it), or
+// -1 when it cannot be waited for.
+int wait_for_exit(pid_t pid);
 
 // Replaces every "DD.MM.YY HH:MM:SS" of log lines by that literal text.
 std::string mask_log_times(std::string_view log);

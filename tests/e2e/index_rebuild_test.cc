@@ -25,34 +25,6 @@ constexpr int kLongListEntries = 500000;
 
 std::string area_file(int number) { return "F" + std::to_string(number) + ".ZIP"; }
 
-// Starts a program in the scratch directory with its output in a file,
-// without waiting.
-pid_t start(const Scratch& s, const std::vector<std::string>& argv, const std::string& out) {
-  std::vector<std::string> args = argv;
-  std::string out_path = s.path(out);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(s.dir().c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::vector<char*> raw;
-    for (std::string& arg : args) raw.push_back(arg.data());
-    raw.push_back(nullptr);
-    execv(raw[0], raw.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Whether the process holds the file open.
 bool holds_open(pid_t pid, const std::string& path) {
   std::error_code ec;
@@ -125,11 +97,11 @@ class Rebuild : public ::testing::Test {
     std::vector<pid_t> calls;
     for (int task = 1; task <= kTasks; ++task) {
       std::string n = std::to_string(task);
-      calls.push_back(start(s_, {varnek_path(), "call" + n + ".srf", n}, "out" + n + ".txt"));
+      calls.push_back(s_.start({varnek_path(), "call" + n + ".srf", n}, "out" + n + ".txt"));
     }
     for (int task = 1; task <= kTasks; ++task) {
       SCOPED_TRACE("task " + std::to_string(task));
-      EXPECT_EQ(wait_for(calls[task - 1]), 0) << s_.read("out" + std::to_string(task) + ".txt");
+      EXPECT_EQ(wait_for_exit(calls[task - 1]), 0) << s_.read("out" + std::to_string(task) + ".txt");
       EXPECT_EQ(listed(task), expected);
     }
     fs::remove_all(s_.path("PKT"));
@@ -152,7 +124,7 @@ class Rebuild : public ::testing::Test {
 
   // Starts tolvik -H and waits until it reads the long list.
   pid_t start_tolvik_in_long_list() {
-    pid_t pid = start(s_, {tolvik_path(), "-H"}, "tolvik.txt");
+    pid_t pid = s_.start({tolvik_path(), "-H"}, "tolvik.txt");
     const std::string list = s_.path("LONG/FILES.BBS");
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!holds_open(pid, list) && std::chrono::steady_clock::now() < give_up) {
@@ -188,7 +160,7 @@ TEST_F(Rebuild, CallDuringAStoppedBuildIsServedFromTheOldSet) {
   EXPECT_EQ(set_bytes(), old_set);
 
   ASSERT_EQ(kill(tolvik, SIGCONT), 0);
-  EXPECT_EQ(wait_for(tolvik), 0) << s_.read("tolvik.txt");
+  EXPECT_EQ(wait_for_exit(tolvik), 0) << s_.read("tolvik.txt");
   EXPECT_EQ(s_.list("idx"), kSetNames);
   EXPECT_EQ(s_.read("idx/MAIN.IDX").size(), 28u * (kAreaFiles + kLongListEntries + 1));
   serve_round(area_files({"LONG/NEU.ZIP"}));
@@ -205,7 +177,7 @@ TEST_F(Rebuild, KilledBuildLeavesTheOldSet) {
     pid_t tolvik = start_tolvik_in_long_list();
     ASSERT_GT(tolvik, 0) << "tolvik ended before it was caught";
     ASSERT_EQ(kill(tolvik, signal_number), 0);
-    EXPECT_EQ(wait_for(tolvik), 128 + signal_number);
+    EXPECT_EQ(wait_for_exit(tolvik), 128 + signal_number);
     EXPECT_EQ(set_bytes(), old_set);
     EXPECT_EQ(s_.list("idx").size(), kSetNames.size() + (signal_number == SIGKILL ? 3 : 0));
   }
@@ -220,7 +192,7 @@ TEST_F(Rebuild, KilledBuildLeavesTheOldSet) {
 // eight tasks serve calls: every call lists exactly the area's files.
 TEST_F(Rebuild, CallsWhileTolvikRebuildsInALoopListEveryFile) {
   const std::string old_set = set_bytes();
-  pid_t loop = start(s_, {"/bin/sh", "-c",
+  pid_t loop = s_.start({"/bin/sh", "-c",
                           "while [ ! -e STOP ]; do " + tolvik_path() +
                               " -H >/dev/null || exit 1; echo >>builds.txt; done"},
                      "loop.txt");
@@ -231,7 +203,7 @@ TEST_F(Rebuild, CallsWhileTolvikRebuildsInALoopListEveryFile) {
     ++rounds;
   }
   s_.write("STOP", "");
-  EXPECT_EQ(wait_for(loop), 0) << s_.read("loop.txt");
+  EXPECT_EQ(wait_for_exit(loop), 0) << s_.read("loop.txt");
   EXPECT_GE(split_lines(s_.read("builds.txt")).size(), 2u);
   EXPECT_GE(rounds, 2);
   EXPECT_EQ(s_.list("idx"), kSetNames);

@@ -81,29 +81,7 @@ inline pid_t start_varnek(const Scratch& s, const std::vector<std::string>& args
   if (!faketime.empty()) argv = {"faketime", "-f", faketime};
   argv.push_back(varnek_path());
   argv.insert(argv.end(), args.begin(), args.end());
-  std::string out = s.path(console);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(s.dir().c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::vector<char*> raw;
-    for (std::string& arg : argv) raw.push_back(arg.data());
-    raw.push_back(nullptr);
-    execvp(raw[0], raw.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The exit code of a started run (128 + the signal that ended it).
-inline int wait_for(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return s.start(argv, console);
 }
 
 }  // namespace packets

@@ -70,7 +70,7 @@ TEST_F(BusyCall, KilledRunsNeverListAHalfPacketAndTheNextCallWorks) {
     pid_t pid = packets::start_varnek(s_, {"call.srf", "1"}, "out.txt");
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
     kill(pid, SIGKILL);
-    packets::wait_for(pid);
+    wait_for_exit(pid);
     if (s_.exists("call.rsp")) listed_present += packets::expect_whole_or_absent(s_.read("call.rsp"));
   }
   // The next call clears what the killed runs left, and works.
@@ -201,7 +201,7 @@ TEST(PacketNames, OneHundredTenCallsOfATaskInOneFrozenSecondEachGetTheirOwnPacke
           packets::start_varnek(s, {"call" + n + ".srf", "1"}, "out" + n + ".txt", kFrozen));
     }
     for (std::size_t i = 0; i < running.size(); ++i) {
-      EXPECT_EQ(packets::wait_for(running[i]), 0) << s.read("out" + std::to_string(first + i) + ".txt");
+      EXPECT_EQ(wait_for_exit(running[i]), 0) << s.read("out" + std::to_string(first + i) + ".txt");
     }
   }
   std::set<std::string> packets_seen;

@@ -99,8 +99,8 @@ TEST_F(StagedCall, OverlappingCallsOfOneTaskEachKeepTheirCopy) {
   write_call({"CD.ZIP"});
   pid_t a = packets::start_varnek(s_, {"callA.srf", "1"}, "outA.txt");
   pid_t b = packets::start_varnek(s_, {"callB.srf", "1"}, "outB.txt");
-  ASSERT_EQ(packets::wait_for(a), 0) << s_.read("outA.txt");
-  ASSERT_EQ(packets::wait_for(b), 0) << s_.read("outB.txt");
+  ASSERT_EQ(wait_for_exit(a), 0) << s_.read("outA.txt");
+  ASSERT_EQ(wait_for_exit(b), 0) << s_.read("outB.txt");
   Lines copies;
   for (const char* list : {"rspA.lst", "rspB.lst"}) {
     Lines lines = served::crlf_lines(s_.read(list));
