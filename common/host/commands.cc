@@ -23,15 +23,6 @@ namespace {
 constexpr std::size_t kCopyBlock = 64 * 1024;
 constexpr int kSignalStatusBase = 128;  // status of a child ended by a signal, as shells show it
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat info_a;
-  struct stat info_b;
-  if (::stat(a.c_str(), &info_a) != 0 || ::stat(b.c_str(), &info_b) != 0) {
-    return false;
-  }
-  return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
-}
-
 bool copy_contents(HostFile& from, HostFile& to) {
   std::string block(kCopyBlock, '\0');
   for (;;) {
@@ -97,22 +88,6 @@ class StartSettings {
 };
 
 }  // namespace
-
-bool copy_file_binary(std::string_view from_text, std::string_view to_text) {
-  std::string from_host = host_path(from_text);
-  std::string to_host = host_path(to_text);
-  // Emptying the destination first would destroy a file copied onto itself.
-  if (same_file(from_host, to_host)) return false;
-  HostFile from;
-  if (!from.open_host(from_host, OpenMode::kRead)) return false;
-  HostFile to;
-  if (!to.open_host(to_host, OpenMode::kCreate)) return false;
-  if (copy_contents(from, to)) return true;
-  // A half copy would be sent as if it were the file.
-  to.close();
-  ::unlink(to_host.c_str());
-  return false;
-}
 
 bool copy_file_exclusive(std::string_view from_text, const std::string& to_host) {
   HostFile from;

@@ -5,11 +5,6 @@
 #include <string_view>
 #include <vector>
 
-// Copies a file byte for byte, replacing an existing destination. Both are
-// path texts (resolved through host_path). Returns false on any error (a
-// partial copy is removed; a file is never copied onto itself).
-bool copy_file_binary(std::string_view from_text, std::string_view to_text);
-
 // Copies a file byte for byte into a new file at a host path, created
 // exclusively and never through a link (a name that is taken fails). The
 // source is a path text. False on any error; a partial copy is removed.

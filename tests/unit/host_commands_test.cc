@@ -65,18 +65,21 @@ TEST_F(HostCommandsTest, ReturnsTheStatus) {
   EXPECT_EQ(run_program({}), -1);
 }
 
-TEST_F(HostCommandsTest, CopiesBytesAndReplacesTheDestination) {
+TEST_F(HostCommandsTest, CopiesBytesIntoANewFileOnly) {
   const std::string bytes = std::string("a\r\n\x1A\0\xFF", 6) + std::string(70000, 'q');
   put("src.bin", bytes);
   fs::create_directory(root_ / "out");
-  put("out/copy.bin", std::string(200000, 'o'));
-  EXPECT_TRUE(copy_file_binary(at("SRC.BIN"), root_.string() + "\\OUT\\copy.bin"));
+  EXPECT_TRUE(copy_file_exclusive(at("SRC.BIN"), (root_ / "out" / "copy.bin").string()));
   EXPECT_EQ(get("out/copy.bin"), bytes);
 
-  EXPECT_FALSE(copy_file_binary(at("none.bin"), at("new.bin")));
-  EXPECT_FALSE(fs::exists(root_ / "new.bin"));
-  EXPECT_FALSE(copy_file_binary(at("src.bin"), at("SRC.BIN")));
+  // A taken name is never written, not even by a copy of the same file.
+  put("out/taken.bin", "old");
+  EXPECT_FALSE(copy_file_exclusive(at("src.bin"), (root_ / "out" / "taken.bin").string()));
+  EXPECT_EQ(get("out/taken.bin"), "old");
+  EXPECT_FALSE(copy_file_exclusive(at("src.bin"), (root_ / "src.bin").string()));
   EXPECT_EQ(get("src.bin"), bytes);
+  EXPECT_FALSE(copy_file_exclusive(at("none.bin"), (root_ / "new.bin").string()));
+  EXPECT_FALSE(fs::exists(root_ / "new.bin"));
 }
 
 TEST(HostConsole, TranslatesCodePage437) {
