@@ -174,6 +174,11 @@ std::string_view MainIndexReader::next_block() {
   return block;
 }
 
+bool MainIndexReader::read_record(uint32_t position, char* out) {
+  return file_.read_at(int64_t{position} * int64_t{kMainRecordSize}, out, kMainRecordSize) ==
+         static_cast<long>(kMainRecordSize);
+}
+
 bool MainIndexReader::next(MainIndexRecord& record) {
   const char* bytes = next_raw();
   if (bytes == nullptr) return false;

@@ -101,6 +101,16 @@ class MainIndexReader {
   // Whether the end came with a partial record (bytes that are no whole
   // record); such bytes are never given as a record.
   bool partial_end() const { return partial_end_; }
+  // The whole records the file held when it was opened.
+  std::size_t records_at_open() const {
+    int64_t size = file_.size();
+    return size < 0 ? 0 : static_cast<std::size_t>(size) / kMainRecordSize;
+  }
+  // The identity of the open file as it stands now.
+  bool identity(FileIdentity& out) const { return file_.identity(out); }
+  // Copies the whole record at a position (from 0) into out, apart from
+  // the reading in blocks; false when the file holds no whole record there.
+  bool read_record(uint32_t position, char* out);
 
  private:
   bool refill();

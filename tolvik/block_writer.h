@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/host/replacement.h"
@@ -38,6 +39,10 @@ class BlockWriter {
   bool flush();
   // Flushes and closes; false when any write failed.
   bool close();
+  // The identity of the temporary as written so far (flush first).
+  bool identity(FileIdentity& out) { return file_.is_open() && file_.file().identity(out); }
+  // The host path the file is put in place under.
+  const std::string& final_path() const { return file_.final_path(); }
   // Whether a write to the file has failed.
   bool failed() const { return failed_; }
   // Renames the closed file onto its final name; false when that fails.

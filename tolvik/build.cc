@@ -43,13 +43,17 @@ void read_settings(TextReader& config, BuildRun& run) {
 }
 
 // The files of the run's set in the order they are created: main, path and
-// description index, and the long-name index when its key is set.
+// description index, and the long-name and name index when their keys are
+// set.
 std::vector<IndexSetFile> set_files(BuildRun& run) {
   std::vector<IndexSetFile> files = {{&run.settings.main_index, &run.main_file},
                                      {&run.settings.path_index, &run.path_file},
                                      {&run.settings.desc_index, &run.desc_file}};
   if (!run.settings.long_index.empty()) {
     files.push_back({&run.settings.long_index, &run.long_file});
+  }
+  if (!run.settings.name_index.empty()) {
+    files.push_back({&run.settings.name_index, &run.name_file});
   }
   return files;
 }
@@ -64,6 +68,15 @@ void index_areas(TextReader& config, BuildRun& run) {
     if (std::string_view(line).substr(0, prefix.size()) != prefix) continue;
     if (parse_area_line(line, area)) index_area(run, area);
   }
+}
+
+// The name index is written once the main index is complete: it names the
+// main index by the identity its file has from then on.
+bool write_name_index(BuildRun& run) {
+  if (!run.name_file.is_open()) return true;
+  FileIdentity main;
+  return run.main_file.flush() && run.main_file.identity(main) &&
+         run.names.finish(run.name_file, main);
 }
 
 }  // namespace
@@ -85,9 +98,12 @@ int build_index_set(BuildRun& run) {
     return 1;
   }
   if (run.long_file.is_open()) run.long_file.write(long_index_header());
+  if (run.name_file.is_open()) {
+    run.names.set_scratch_directory(directory_of(run.name_file.final_path()));
+  }
   index_areas(config, run);
   config.close();
-  if (!close_index_set(files) || !put_index_set_in_place(files)) {
+  if (!write_name_index(run) || !close_index_set(files) || !put_index_set_in_place(files)) {
     discard_index_set(files);
     console_error(kWriteFailed);
     log_abort(kWriteFailed);

@@ -6,6 +6,7 @@
 #include "common/index_records.h"
 #include "tolvik/block_writer.h"
 #include "tolvik/list_line.h"
+#include "tolvik/name_index_writer.h"
 #include "tolvik/settings.h"
 
 struct BuildRun {
@@ -17,6 +18,8 @@ struct BuildRun {
   BlockWriter path_file;
   BlockWriter desc_file;
   BlockWriter long_file;  // open only when a long-name index is written
+  BlockWriter name_file;  // open only when a name index is written
+  NameIndexWriter names;
   ListCounters counters;
   // Reused for every list-file piece, so that lines cost no allocation.
   ListFileState list_state;

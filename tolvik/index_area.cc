@@ -25,7 +25,9 @@ void write_piece_records(BuildRun& run, const PieceRecords& out) {
     write_long_entry(run, LongEntryKind::kPath, out.main.path_no, out.long_path);
   }
   if (!out.has_file) return;
-  run.main_file.write(run.records.encode_main(out.main));
+  std::string_view main = run.records.encode_main(out.main);
+  run.main_file.write(main);
+  if (run.name_file.is_open()) run.names.add(main.data());
   run.desc_file.write(run.records.encode_desc(out.desc));
   if (out.has_long_name) {
     write_long_entry(run, LongEntryKind::kMain, out.main.desc_no, out.long_name);

@@ -5,7 +5,8 @@
 
 namespace {
 
-enum class SettingKind { kDescBegin, kMainIndex, kPathIndex, kDescIndex, kLongIndex };
+enum class SettingKind { kDescBegin, kMainIndex, kPathIndex, kDescIndex, kLongIndex,
+                         kNameIndex };
 enum class KeyScope { kBoth, kHardDisk, kCd };
 
 struct SettingKey {
@@ -20,10 +21,12 @@ constexpr SettingKey kSettingKeys[] = {
     {"HDMAINDESCINDEX", KeyScope::kHardDisk, SettingKind::kDescIndex},
     {"HDMAINPATHINDEX", KeyScope::kHardDisk, SettingKind::kPathIndex},
     {"HDLONGINDEX", KeyScope::kHardDisk, SettingKind::kLongIndex},
+    {"HDNAMEINDEX", KeyScope::kHardDisk, SettingKind::kNameIndex},
     {"CDMAININDEX", KeyScope::kCd, SettingKind::kMainIndex},
     {"CDMAINDESCINDEX", KeyScope::kCd, SettingKind::kDescIndex},
     {"CDMAINPATHINDEX", KeyScope::kCd, SettingKind::kPathIndex},
     {"CDLONGINDEX", KeyScope::kCd, SettingKind::kLongIndex},
+    {"CDNAMEINDEX", KeyScope::kCd, SettingKind::kNameIndex},
 };
 
 bool key_applies(const SettingKey& key, BuildMode mode) {
@@ -87,6 +90,9 @@ void take_setting_line(std::string_view line, BuildMode mode,
         break;
       case SettingKind::kLongIndex:
         settings.long_index = index_path_value(line, key.keyword);
+        break;
+      case SettingKind::kNameIndex:
+        settings.name_index = index_path_value(line, key.keyword);
         break;
     }
     return;  // a line is one setting at most

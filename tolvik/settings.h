@@ -22,6 +22,7 @@ struct TolvikSettings {
   std::string path_index;
   std::string desc_index;
   std::string long_index;  // empty: no long-name index is written
+  std::string name_index;  // empty: no name index is written
 };
 
 // The three characters that start the mode's area lines: "HD " or "CD ".

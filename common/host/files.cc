@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr mode_t kScratchFileMode = 0600;
+int scratch_count = 0;  // names of the scratch files made without O_TMPFILE
 
 // Every HostFile that holds a descriptor, so that close_all_files can reach
 // it. The record holds the objects, not bare descriptors, so that a file
@@ -192,6 +195,40 @@ int64_t HostFile::size() const {
   struct stat info;
   if (::fstat(fd_, &info) != 0) return -1;
   return static_cast<int64_t>(info.st_size);
+}
+
+bool HostFile::identity(FileIdentity& out) const {
+  struct stat info;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return false;
+  out.device = static_cast<uint64_t>(info.st_dev);
+  out.inode = static_cast<uint64_t>(info.st_ino);
+  out.size = static_cast<int64_t>(info.st_size);
+  out.modified_seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  out.modified_nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  return true;
+}
+
+bool HostFile::open_scratch(const std::string& directory) {
+  close();
+  if (directory.empty()) return false;
+  ignore_file_size_signal();
+  int fd;
+  do {
+    fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kScratchFileMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // A file system without unnamed files: a new name, removed at once.
+    std::string name = directory + (directory.back() == '/' ? "" : "/") + ".scratch." +
+                       std::to_string(::getpid()) + "-" + std::to_string(++scratch_count);
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                kScratchFileMode);
+    if (fd < 0) return false;
+    ::unlink(name.c_str());
+  }
+  read_size_ = -1;
+  fd_ = fd;
+  enter_file(this);
+  return true;
 }
 
 int64_t HostFile::modified_time() const {

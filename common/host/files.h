@@ -13,6 +13,18 @@ enum class OpenMode {
   kAppend,           // create if missing, every write goes to the end
 };
 
+// Who a file is and how it stands: an equal identity means the same file,
+// not written since (a file replaced by a rename has another inode; one
+// written in place has another size or modification time).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modified_seconds = 0;
+  int64_t modified_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // One open file of the program (raw bytes; text mode lives in text_file.h).
 // Every open file is entered in a process-wide record, the way the C
 // library's own stream table works, so that close_all_files can count them.
@@ -33,6 +45,10 @@ class HostFile {
   bool open_host(const std::string& host, OpenMode mode);
   bool is_open() const { return fd_ >= 0; }
   void close();
+  // Opens a new file that has no name, for writing and reading, in the
+  // directory of a host path; its bytes are gone when it is closed, or when
+  // the process ends in any way. False when the directory takes none.
+  bool open_scratch(const std::string& directory);
 
   // Whether close_all_files counts this file when it closes it. A file that
   // the run holds open for all its additions is counted only while one of
@@ -52,6 +68,8 @@ class HostFile {
   int64_t size() const;
   // Last-write time in seconds since 1970 (UTC), or -1.
   int64_t modified_time() const;
+  // The identity of the open file as it stands now; false when unknown.
+  bool identity(FileIdentity& out) const;
 
  private:
   enum class Opened { kYes, kNoEntry, kFailed };

@@ -158,7 +158,8 @@ void check_index_files(const Settings& settings, std::vector<std::string>& findi
   const NamedFile hard_disk[] = {{"HDMAININDEX", &settings.hdmainindex},
                                  {"HDMAINPATHINDEX", &settings.hdmainpathindex},
                                  {"HDMAINDESCINDEX", &settings.hdmaindescindex},
-                                 {"HDLONGINDEX", &settings.hdlongindex}};
+                                 {"HDLONGINDEX", &settings.hdlongindex},
+                                 {"HDNAMEINDEX", &settings.hdnameindex}};
   if (settings.hdmainindex.empty()) findings.push_back("HDMAININDEX fehlt in varnek.cfg");
   for (const NamedFile& file : hard_disk) {
     if (!file.path->empty()) check_file(findings, file.key, *file.path, "Indexdatei");
@@ -166,7 +167,8 @@ void check_index_files(const Settings& settings, std::vector<std::string>& findi
   const NamedFile cd[] = {{"CDMAININDEX", &settings.cdmainindex},
                           {"CDMAINPATHINDEX", &settings.cdmainpathindex},
                           {"CDMAINDESCINDEX", &settings.cdmaindescindex},
-                          {"CDLONGINDEX", &settings.cdlongindex}};
+                          {"CDLONGINDEX", &settings.cdlongindex},
+                          {"CDNAMEINDEX", &settings.cdnameindex}};
   std::vector<std::string> cd_findings;
   int configured = 0;
   for (const NamedFile& file : cd) {

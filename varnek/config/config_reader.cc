@@ -58,6 +58,8 @@ const Key kKeys[] = {
     {"CDMAINPATHINDEX", KeyKind::kText, &Settings::cdmainpathindex},
     {"HDLONGINDEX", KeyKind::kText, &Settings::hdlongindex},
     {"CDLONGINDEX", KeyKind::kText, &Settings::cdlongindex},
+    {"HDNAMEINDEX", KeyKind::kText, &Settings::hdnameindex},
+    {"CDNAMEINDEX", KeyKind::kText, &Settings::cdnameindex},
     {"SYSOP", KeyKind::kSpecial, &Settings::sysop},
     {"BBSNAME", KeyKind::kSpecial, &Settings::bbsname},
     {"TEXTFILENOTFOUND", KeyKind::kTextCaseKept, &Settings::textfilenotfound},

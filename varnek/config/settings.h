@@ -35,6 +35,7 @@ struct Settings {
   std::string hdmainindex, hdmaindescindex, hdmainpathindex;
   std::string cdmainindex, cdmaindescindex, cdmainpathindex;
   std::string hdlongindex, cdlongindex;  // empty: no long-name index
+  std::string hdnameindex, cdnameindex;  // empty: no name index
   std::string sysop, bbsname;  // case kept
   std::string textfilenotfound, textpwerror, textnoreq, textlimfiles,
       textlimminut, textlimkilob, textnoaccess;  // case kept

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/name_index.h"
 #include "common/text.h"
 #include "varnek/requests/index_lookup.h"
 #include "varnek/requests/long_names.h"
@@ -19,6 +20,11 @@ constexpr int64_t kSecondsPerMinute = 60;
 constexpr int32_t kBitsPerCharacter = 10;
 constexpr char kPasswordMark[] = " !";
 constexpr std::size_t kPasswordMarkLength = 2;
+// A walk by the name index reads at least this many records one by one,
+// and more when the records left are many: one read of a record costs
+// about as much as scanning this many records in blocks.
+constexpr std::size_t kNameIndexMinReads = 4096;
+constexpr std::size_t kRecordsPerRead = 256;
 // The scan's tables are as long as the request table they describe.
 constexpr char kScanTag[] = "xrequest";
 
@@ -124,6 +130,7 @@ class IndexPassLoop : public RecordVisitor {
   bool matches(std::size_t k, ScanRecord& record);
   TryResult send(ScanRecord& record, std::size_t k);
   void scan_with_long_names(std::string_view block);
+  bool walk_by_name_index(MainIndexReader& reader);
   void visit_long(const char* bytes, const std::string& long_name);
 
   Run& run_;
@@ -136,6 +143,8 @@ class IndexPassLoop : public RecordVisitor {
   // upper-cased.
   const std::string* long_name_ = nullptr;
   std::string long_key_;
+  // Whether the pass's name index can no longer stand for the walk.
+  bool name_index_unusable_ = false;
 };
 
 IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
@@ -280,12 +289,62 @@ void IndexPassLoop::scan_with_long_names(std::string_view block) {
   }
 }
 
+// The records the pass's name index names for the requests, in order: no
+// other record can meet a request tried by name. A name index made for
+// another main index (or damaged) is never used: the walk then reads every
+// record. So is one that names so many records that reading them one by
+// one costs more than the blocks.
+bool IndexPassLoop::walk_by_name_index(MainIndexReader& reader) {
+  const std::string& path = run_.pass == IndexPass::kCd ? run_.settings.cdnameindex
+                                                        : run_.settings.hdnameindex;
+  std::vector<NameLookup> lookups;
+  bool separated = false;
+  if (path.empty() || name_index_unusable_) return false;
+  // A file read whole in its first block needs no lookups.
+  if (record_base_ >= reader.records_at_open()) return false;
+  // A request still tried on every record waits for the next block.
+  NameLookups state = scan_.name_lookups(lookups, separated);
+  if (state != NameLookups::kReady) {
+    name_index_unusable_ = state == NameLookups::kNever;
+    return false;
+  }
+  name_index_unusable_ = true;
+  FileIdentity main;
+  NameIndexReader names;
+  if (!reader.identity(main) || !names.open(path, main)) return false;
+  std::vector<uint32_t> records;
+  for (const NameLookup& lookup : lookups) {
+    if (!names.find(lookup.text, lookup.prefix, records)) return false;
+  }
+  if (separated) records.insert(records.end(), names.separated().begin(), names.separated().end());
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  records.erase(records.begin(),
+                std::lower_bound(records.begin(), records.end(), record_base_));
+  const std::size_t whole = static_cast<std::size_t>(main.size) / kMainRecordSize;
+  if (records.size() > std::max(kNameIndexMinReads, (whole - record_base_) / kRecordsPerRead)) {
+    return false;
+  }
+  char bytes[kMainRecordSize];
+  for (uint32_t record : records) {
+    if (scan_.finished()) break;
+    // A main index cut short meanwhile ends the pass where it ends.
+    if (!reader.read_record(record, bytes)) break;
+    record_base_ = record;
+    scan_.walk(std::string_view(bytes, kMainRecordSize), *this);
+  }
+  return true;
+}
+
 void IndexPassLoop::scan(MainIndexReader& reader) {
   record_base_ = 0;
+  name_index_unusable_ = false;
   long_names_.start(run_.long_names);
   // Once no request can change any more, the rest is not read; a record
   // with a long name may still meet a request the scan holds no name for.
   while (!scan_.finished() || !long_names_.done()) {
+    // After the first block, every request is tried by name or not at all.
+    if (record_base_ > 0 && long_names_.done() && walk_by_name_index(reader)) return;
     std::string_view block = reader.next_block();
     if (block.empty()) return;
     if (long_names_.done()) {

@@ -33,6 +33,56 @@ void RecordScan::set_role(std::size_t k, ScanRole role) {
   changed_ = true;
 }
 
+namespace {
+
+// The characters before the first "?" of a pattern's form; a pattern
+// matches only names that begin with them (in ASCII upper case).
+std::string pattern_lead(const Form83& form) {
+  constexpr std::size_t kNamePart = 8;
+  std::string lead;
+  for (std::size_t i = 0; i < kNamePart; ++i) {
+    char c = form.chars[i];
+    if (c == '?' || c == ' ' || c == '.') break;
+    lead.push_back(c);
+  }
+  return lead;
+}
+
+std::string key_text(const NameKey& key) {
+  std::string text(key.length, '\0');
+  for (std::size_t i = 0; i < key.length; ++i) {
+    uint64_t word = i < 8 ? key.low : key.high;
+    text[i] = static_cast<char>((word >> (8 * (i % 8))) & 0xFF);
+  }
+  return text;
+}
+
+}  // namespace
+
+NameLookups RecordScan::name_lookups(std::vector<NameLookup>& lookups,
+                                     bool& needs_separated) const {
+  lookups.clear();
+  needs_separated = false;
+  NameLookups state = NameLookups::kReady;
+  for (const RequestForm& request : requests_) {
+    if (request.role == ScanRole::kEveryRecord) {
+      state = NameLookups::kNotYet;
+      continue;
+    }
+    if (request.role == ScanRole::kNoRecord) continue;
+    if (request.wildcard) {
+      if (!request.has_form) continue;  // matches nothing
+      std::string lead = pattern_lead(request.form);
+      if (lead.empty()) return NameLookups::kNever;
+      lookups.push_back({std::move(lead), true});
+      needs_separated = true;
+    } else if (request.has_key) {
+      lookups.push_back({key_text(request.key), false});
+    }
+  }
+  return state;
+}
+
 // Sorts the requests into the lists again; the lists keep request order.
 void RecordScan::regroup() {
   if (!changed_) return;

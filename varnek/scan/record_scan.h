@@ -4,12 +4,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "varnek/scan/name_forms.h"
 #include "varnek/scan/name_key.h"
 #include "varnek/scan/scan_tables.h"
+
+// What a name index must be asked for the records a request may match.
+struct NameLookup {
+  std::string text;     // the name, or the leading characters of a pattern
+  bool prefix = false;  // the names that begin with text
+};
+
+// Whether lookups in a name index can stand for a walk of the records.
+enum class NameLookups {
+  kReady,    // the lookups find every record a request may match
+  kNotYet,   // a request is still tried on every record
+  kNever,    // a pattern begins with "?" or "*": any record may match it
+};
 
 // How the scan offers a request to the records.
 enum class ScanRole {
@@ -60,6 +74,11 @@ class RecordScan {
   bool is_wildcard(std::size_t k) const { return requests_[k].wildcard; }
   // The role of request k; a change takes effect from the next record on.
   void set_role(std::size_t k, ScanRole role);
+  // The lookups that find, in a name index, every record that a request
+  // tried by name may match; needs_separated tells whether a pattern is
+  // among them, which may match a name holding "\" or ":" by its last
+  // part.
+  NameLookups name_lookups(std::vector<NameLookup>& lookups, bool& needs_separated) const;
   // Whether no request can meet a record any more.
   bool finished() const { return every_.empty() && gate_.empty(); }
 

@@ -1,0 +1,293 @@
+// The name index: the names of a main index in sorted order, so that a call finds its names without reading every record.
+#include "common/name_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "common/index_records.h"
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7Full;
+constexpr std::size_t kWordBytes = 8;
+// Entries read by one call while a lookup walks the sorted entries.
+constexpr std::size_t kChunkEntries = 4 * kNameBlockEntries;
+
+// The word of eight bytes, the first the most significant.
+uint64_t load_big(const char* bytes) {
+  uint64_t word = 0;
+  for (std::size_t i = 0; i < kWordBytes; ++i) {
+    word = (word << 8) | static_cast<unsigned char>(bytes[i]);
+  }
+  return word;
+}
+
+void store_big(uint64_t word, char* out) {
+  for (std::size_t i = 0; i < kWordBytes; ++i) {
+    out[i] = static_cast<char>((word >> (8 * (kWordBytes - 1 - i))) & 0xFF);
+  }
+}
+
+uint32_t load_u32(const char* bytes) {
+  uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  return value;
+}
+
+void store_u32(uint32_t value, char* out) {
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint64_t load_u64(const char* bytes) {
+  uint64_t value = 0;
+  for (std::size_t i = 0; i < kWordBytes; ++i) {
+    value |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  return value;
+}
+
+void store_u64(uint64_t value, char* out) {
+  for (std::size_t i = 0; i < kWordBytes; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The high bit of each zero byte; exact for the first zero byte.
+uint64_t zero_bytes(uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+
+// a to z upper-cased in all eight bytes at once; bytes from 0x80 stay.
+uint64_t upper_word(uint64_t word) {
+  uint64_t seven = word & kLowSeven;
+  uint64_t from_a = seven + 0x1F1F1F1F1F1F1F1Full;   // high bit: 'a' or above
+  uint64_t past_z = seven + 0x0505050505050505ull;   // high bit: above 'z'
+  uint64_t lower = from_a & ~past_z & ~word & kHighBits;
+  return word ^ (lower >> 2);
+}
+
+// The two key words of a name field in memory order (the first byte in the
+// low bits), cut at the NUL.
+void field_words(const char* field, uint64_t& first, uint64_t& second) {
+  std::memcpy(&first, field, kWordBytes);
+  std::memcpy(&second, field + kWordBytes, kWordBytes);
+  if constexpr (std::endian::native == std::endian::big) {
+    first = __builtin_bswap64(first);
+    second = __builtin_bswap64(second);
+  }
+  auto keep = [](uint64_t word, uint64_t zeros) {
+    if (zeros == 0) return word;
+    std::size_t length = static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+    return length == 0 ? 0 : word & (~uint64_t{0} >> (8 * (kWordBytes - length)));
+  };
+  uint64_t zeros = zero_bytes(first);
+  if (zeros != 0) {
+    first = keep(first, zeros);
+    second = 0;
+  } else {
+    second = keep(second, zero_bytes(second));
+  }
+}
+
+bool word_holds(uint64_t word, unsigned char byte) {
+  return zero_bytes(word ^ (kOnes * byte)) != 0;
+}
+
+// Orders keys by their first length bytes only.
+struct PrefixOrder {
+  uint64_t high_mask;
+  uint64_t low_mask;
+  explicit PrefixOrder(std::size_t length)
+      : high_mask(length >= kWordBytes ? ~uint64_t{0}
+                  : length == 0        ? 0
+                                       : ~uint64_t{0} << (8 * (kWordBytes - length))),
+        low_mask(length >= 2 * kWordBytes ? ~uint64_t{0}
+                 : length <= kWordBytes   ? 0
+                                          : ~uint64_t{0} << (8 * (2 * kWordBytes - length))) {}
+  int compare(const NameEntry& a, const NameEntry& b) const {
+    uint64_t ah = a.high & high_mask, bh = b.high & high_mask;
+    if (ah != bh) return ah < bh ? -1 : 1;
+    uint64_t al = a.low & low_mask, bl = b.low & low_mask;
+    if (al != bl) return al < bl ? -1 : 1;
+    return 0;
+  }
+};
+
+bool key_before(const NameEntry& a, const NameEntry& b) {
+  return a.high != b.high ? a.high < b.high : a.low < b.low;
+}
+
+}  // namespace
+
+NameEntry make_name_entry(const char* main_record, uint32_t record) {
+  uint64_t first = 0;
+  uint64_t second = 0;
+  field_words(main_record + kMainNameAt, first, second);
+  NameEntry entry;
+  entry.high = __builtin_bswap64(upper_word(first));
+  entry.low = __builtin_bswap64(upper_word(second));
+  entry.record = record;
+  return entry;
+}
+
+bool is_separated_name(const char* main_record) {
+  uint64_t first = 0;
+  uint64_t second = 0;
+  field_words(main_record + kMainNameAt, first, second);
+  return word_holds(first, '\\') || word_holds(first, ':') || word_holds(second, '\\') ||
+         word_holds(second, ':');
+}
+
+bool text_name_entry(std::string_view text, NameEntry& entry) {
+  if (text.size() > kNameKeySize) return false;
+  char field[kMainRecordSize] = {};
+  std::memcpy(field, text.data(), text.size());
+  entry = make_name_entry(field, 0);
+  return true;
+}
+
+void encode_name_entry(const NameEntry& entry, char* out) {
+  store_big(entry.high, out);
+  store_big(entry.low, out + kWordBytes);
+  store_u32(entry.record, out + kNameKeySize);
+}
+
+NameEntry decode_name_entry(const char* bytes) {
+  NameEntry entry;
+  entry.high = load_big(bytes);
+  entry.low = load_big(bytes + kWordBytes);
+  entry.record = load_u32(bytes + kNameKeySize);
+  return entry;
+}
+
+std::string encode_name_header(const NameIndexHeader& header) {
+  std::string bytes(kNameHeaderSize, '\0');
+  char* out = bytes.data();
+  std::memcpy(out, kNameIndexMagic.data(), kNameIndexMagic.size());
+  out[4] = static_cast<char>(kNameIndexVersion & 0xFF);
+  out[5] = static_cast<char>(kNameIndexVersion >> 8);
+  out[6] = static_cast<char>(kNameBlockEntries & 0xFF);
+  out[7] = static_cast<char>(kNameBlockEntries >> 8);
+  store_u32(header.entries, out + 8);
+  store_u32(header.separated, out + 12);
+  store_u64(header.main.device, out + 16);
+  store_u64(header.main.inode, out + 24);
+  store_u64(static_cast<uint64_t>(header.main.size), out + 32);
+  store_u64(static_cast<uint64_t>(header.main.modified_seconds), out + 40);
+  store_u64(static_cast<uint64_t>(header.main.modified_nanoseconds), out + 48);
+  return bytes;
+}
+
+bool decode_name_header(std::string_view bytes, NameIndexHeader& header) {
+  if (bytes.size() < kNameHeaderSize || bytes.substr(0, 4) != kNameIndexMagic) return false;
+  const char* in = bytes.data();
+  uint32_t version_and_block = load_u32(in + 4);
+  if (version_and_block != (kNameIndexVersion | (uint32_t{kNameBlockEntries} << 16))) {
+    return false;
+  }
+  header.entries = load_u32(in + 8);
+  header.separated = load_u32(in + 12);
+  header.main.device = load_u64(in + 16);
+  header.main.inode = load_u64(in + 24);
+  header.main.size = static_cast<int64_t>(load_u64(in + 32));
+  header.main.modified_seconds = static_cast<int64_t>(load_u64(in + 40));
+  header.main.modified_nanoseconds = static_cast<int64_t>(load_u64(in + 48));
+  return header.separated <= header.entries;
+}
+
+std::size_t name_blocks(uint32_t entries) {
+  return (std::size_t{entries} + kNameBlockEntries - 1) / kNameBlockEntries;
+}
+
+int64_t name_index_file_size(const NameIndexHeader& header) {
+  return static_cast<int64_t>(kNameHeaderSize + std::size_t{header.entries} * kNameEntrySize +
+                              name_blocks(header.entries) * kNameKeySize +
+                              std::size_t{header.separated} * 4);
+}
+
+bool NameIndexReader::open(std::string_view path_text, const FileIdentity& main) {
+  close();
+  if (path_text.empty() || !file_.open(path_text, OpenMode::kRead)) return false;
+  char bytes[kNameHeaderSize];
+  bool taken = file_.read_at(0, bytes, sizeof bytes) == static_cast<long>(sizeof bytes) &&
+               decode_name_header(std::string_view(bytes, sizeof bytes), header_) &&
+               header_.main == main &&
+               int64_t{header_.entries} == main.size / int64_t{kMainRecordSize} &&
+               name_index_file_size(header_) == file_.size() && read_tables();
+  if (!taken) close();
+  return taken;
+}
+
+void NameIndexReader::close() {
+  file_.close();
+  block_keys_.clear();
+  separated_.clear();
+}
+
+// The block keys and the separated records, checked for their order.
+bool NameIndexReader::read_tables() {
+  std::size_t blocks = name_blocks(header_.entries);
+  std::vector<char> bytes(blocks * kNameKeySize + std::size_t{header_.separated} * 4);
+  int64_t at = static_cast<int64_t>(kNameHeaderSize + std::size_t{header_.entries} * kNameEntrySize);
+  if (!bytes.empty() &&
+      file_.read_at(at, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
+    return false;
+  }
+  block_keys_.resize(blocks);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const char* key = bytes.data() + b * kNameKeySize;
+    block_keys_[b].high = load_big(key);
+    block_keys_[b].low = load_big(key + kWordBytes);
+    if (b > 0 && key_before(block_keys_[b], block_keys_[b - 1])) return false;
+  }
+  separated_.resize(header_.separated);
+  for (std::size_t s = 0; s < separated_.size(); ++s) {
+    separated_[s] = load_u32(bytes.data() + blocks * kNameKeySize + s * 4);
+    if (separated_[s] >= header_.entries || (s > 0 && separated_[s] <= separated_[s - 1])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NameIndexReader::find(std::string_view text, bool prefix,
+                           std::vector<uint32_t>& records) {
+  NameEntry target;
+  if (!file_.is_open() || !text_name_entry(text, target)) return true;
+  const PrefixOrder order(prefix ? text.size() : kNameKeySize);
+  // The last block that begins before the target: equal keys may begin in it.
+  auto first = std::lower_bound(block_keys_.begin(), block_keys_.end(), target,
+                                [&](const NameEntry& key, const NameEntry& t) {
+                                  return order.compare(key, t) < 0;
+                                });
+  std::size_t block = first == block_keys_.begin()
+                          ? 0
+                          : static_cast<std::size_t>(first - block_keys_.begin()) - 1;
+  chunk_.resize(kChunkEntries * kNameEntrySize);
+  NameEntry previous;
+  bool has_previous = false;
+  for (std::size_t at = block * kNameBlockEntries; at < header_.entries;) {
+    std::size_t count = std::min<std::size_t>(kChunkEntries, header_.entries - at);
+    long want = static_cast<long>(count * kNameEntrySize);
+    if (file_.read_at(static_cast<int64_t>(kNameHeaderSize + at * kNameEntrySize),
+                      chunk_.data(), static_cast<std::size_t>(want)) != want) {
+      return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      NameEntry entry = decode_name_entry(chunk_.data() + i * kNameEntrySize);
+      if ((at + i) % kNameBlockEntries == 0 &&
+          !entry.same_key(block_keys_[(at + i) / kNameBlockEntries])) {
+        return false;
+      }
+      if (entry.record >= header_.entries || (has_previous && entry < previous)) return false;
+      previous = entry;
+      has_previous = true;
+      int side = order.compare(entry, target);
+      if (side > 0) return true;
+      if (side == 0) records.push_back(entry.record);
+    }
+    at += count;
+  }
+  return true;
+}

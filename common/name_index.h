@@ -1,0 +1,102 @@
+// The name index: the names of a main index in sorted order, so that a call finds its names without reading every record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/host/files.h"
+
+// File layout, all integers little-endian:
+//   header, 64 bytes: the magic "VKNI", the version (16 bits), the entries
+//   per block (16 bits), the number of entries (32 bits), the number of
+//   separated records (32 bits), then the identity of the main index the
+//   file was made for: device, inode, size, modification seconds and
+//   nanoseconds (64 bits each), and 4 bytes that are 0;
+//   entries, 20 bytes each, one for every record of the main index: the
+//   key (the name field up to its NUL with a to z upper-cased, 0 after it),
+//   then the record's position in the main index (32 bits, from 0); sorted
+//   by key bytes, then by position;
+//   block keys: the key of the first entry of every block of entries;
+//   separated records: the positions, in increasing order, of the records
+//   whose name holds "\" or ":" (a pattern is matched with the part after
+//   the last of them).
+inline constexpr std::string_view kNameIndexMagic = "VKNI";
+inline constexpr uint16_t kNameIndexVersion = 1;
+inline constexpr std::size_t kNameHeaderSize = 64;
+inline constexpr std::size_t kNameKeySize = 16;
+inline constexpr std::size_t kNameEntrySize = 20;
+inline constexpr std::size_t kNameBlockEntries = 128;
+
+// A key as two words whose order is the order of the key bytes, and the
+// record it belongs to.
+struct NameEntry {
+  uint64_t high = 0;  // key bytes 0 to 7, the first the most significant
+  uint64_t low = 0;   // key bytes 8 to 15
+  uint32_t record = 0;
+  bool same_key(const NameEntry& other) const {
+    return high == other.high && low == other.low;
+  }
+  bool operator<(const NameEntry& other) const {
+    if (high != other.high) return high < other.high;
+    if (low != other.low) return low < other.low;
+    return record < other.record;
+  }
+};
+
+// The entry of one raw main record (its name field) at a position.
+NameEntry make_name_entry(const char* main_record, uint32_t record);
+
+// Whether a raw main record's name holds "\" or ":".
+bool is_separated_name(const char* main_record);
+
+// The key of a text as a name index compares it; false when the text is
+// longer than a key, so that no name can equal or begin with it.
+bool text_name_entry(std::string_view text, NameEntry& entry);
+
+void encode_name_entry(const NameEntry& entry, char* out);
+NameEntry decode_name_entry(const char* bytes);
+
+struct NameIndexHeader {
+  uint32_t entries = 0;
+  uint32_t separated = 0;
+  FileIdentity main;
+};
+
+std::string encode_name_header(const NameIndexHeader& header);
+// False when the bytes are no header of this version.
+bool decode_name_header(std::string_view bytes, NameIndexHeader& header);
+
+// The number of blocks that many entries fill, and the size of a whole
+// file with that header.
+std::size_t name_blocks(uint32_t entries);
+int64_t name_index_file_size(const NameIndexHeader& header);
+
+// A name index opened for the lookups of one pass.
+class NameIndexReader {
+ public:
+  // Opens the file a path text names and keeps it when it was made for the
+  // main index of that identity and holds exactly its layout; false (and
+  // nothing kept) when it is missing, damaged or made for another file.
+  bool open(std::string_view path_text, const FileIdentity& main);
+  void close();
+  bool is_open() const { return file_.is_open(); }
+
+  // Adds the records whose key equals the text's (prefix: begins with its
+  // bytes) to records. False when the entries read are out of order or
+  // name a record the main index does not hold: the file is damaged.
+  bool find(std::string_view text, bool prefix, std::vector<uint32_t>& records);
+  // The records whose name holds "\" or ":".
+  const std::vector<uint32_t>& separated() const { return separated_; }
+
+ private:
+  bool read_tables();
+
+  HostFile file_;
+  NameIndexHeader header_;
+  std::vector<NameEntry> block_keys_;
+  std::vector<uint32_t> separated_;
+  std::vector<char> chunk_;
+};

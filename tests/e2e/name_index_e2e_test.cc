@@ -1,0 +1,202 @@
+// End-to-end: sets built by tolvik with a name index, and calls that find their names through it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/name_index.h"
+#include "served_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// More records than one block of the main index holds, so that a call reads
+// the first block and finds the rest through the name index.
+constexpr int kFillers = 6000;
+
+const std::string kTolvikSet =
+    "HDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\nHDMAINDESCINDEX HD.DSC\r\n"
+    "CDMAININDEX CD.IDX\r\nCDMAINPATHINDEX CD.PTH\r\nCDMAINDESCINDEX CD.DSC\r\n";
+const std::string kNameKeys = "HDNAMEINDEX HD.NAM\r\nCDNAMEINDEX CD.NAM\r\n";
+const std::string kAreas =
+    "HD A AREA AREA\\FILES.BBS\r\n"
+    "HD A SECRET SECRET\\FILES.BBS ! Geheim\r\n"
+    "CD A CDROM CDROM\\FILES.BBS\r\n";
+
+// The same call made with the name index and without it: everything the
+// caller and the sysop see.
+struct Outcome {
+  int exit_code = -1;
+  Lines listed;
+  std::string body;
+  Lines log;
+};
+
+class NameIndexCall : public served::ServedCall {
+ protected:
+  void SetUp() override {
+    ServedCall::SetUp();
+    std::string area;
+    for (int i = 0; i < kFillers; ++i) {
+      area += "FIL" + std::to_string(10000 + i) + ".DAT  Fueller\r\n";
+    }
+    // One of each in the first block, the others after it.
+    std::string early = "EARLY.ZIP    Frueh\r\nQWERT009.ZIP Frueh\r\n";
+    area = early + area +
+           "FOO.ZIP      Foo\r\n"
+           "Foo2.zip     Klein geschrieben\r\n"
+           "QWERT001.ZIP Familie\r\n"
+           "QWERT002.ZIP Familie\r\n"
+           "QWERT003.LZH Familie\r\n"
+           "GONE.ZIP     Fehlt auf der Platte\r\n"
+           "SAME.ZIP     Offen\r\n"
+           "EARLY.ZIP    Spaet\r\n"
+           "X:BAR.ZIP    Mit Doppelpunkt\r\n"
+           "BARE.ZIP     Ohne\r\n";
+    s_.write("AREA/FILES.BBS", area);
+    s_.write("SECRET/FILES.BBS", "SAME.ZIP     Geheim\r\nQWERT004.ZIP Geheim\r\n");
+    s_.write("CDROM/FILES.BBS", "CDFILE.ZIP   Scheibe\r\nQWERT005.ZIP Scheibe\r\n");
+    for (const char* name : {"EARLY.ZIP", "QWERT009.ZIP", "FOO.ZIP", "Foo2.zip",
+                             "QWERT001.ZIP", "QWERT002.ZIP", "QWERT003.LZH", "SAME.ZIP",
+                             "X:BAR.ZIP", "BARE.ZIP"}) {
+      file(std::string("AREA/") + name, 11);
+    }
+    file("SECRET/SAME.ZIP", 22);
+    file("SECRET/QWERT004.ZIP", 33);
+    file("CDROM/CDFILE.ZIP", 44);
+    file("CDROM/QWERT005.ZIP", 55);
+    build(kNameKeys);
+  }
+
+  // Builds both sets with tolvik, with the name index keys given.
+  void build(const std::string& keys) {
+    s_.write("tolvik.cfg", kTolvikSet + keys + kAreas);
+    for (const char* mode : {"-H", "-C"}) {
+      ProgramResult r = s_.tolvik({mode});
+      ASSERT_EQ(r.exit_code, 0) << r.out;
+    }
+  }
+
+  Outcome served(const std::vector<std::string>& requests, const Lines& extra) {
+    config_ = base_config_;
+    config_.insert(config_.end(), extra.begin(), extra.end());
+    std::error_code ignored;
+    fs::remove(s_.path("VARNEK.LOG"), ignored);
+    Outcome outcome;
+    outcome.exit_code = call(requests).exit_code;
+    outcome.listed = listed();
+    outcome.body = body();
+    outcome.log = log_tail();
+    return outcome;
+  }
+
+  // The call with the name index keys must equal the call without them.
+  Outcome same_with_and_without(const std::vector<std::string>& requests,
+                                const Lines& extra = {}) {
+    Outcome plain = served(requests, extra);
+    Lines keyed_extra = extra;
+    keyed_extra.push_back("HDNAMEINDEX HD.NAM");
+    keyed_extra.push_back("CDNAMEINDEX CD.NAM");
+    Outcome keyed = served(requests, keyed_extra);
+    EXPECT_EQ(keyed.exit_code, 0);
+    EXPECT_EQ(keyed.exit_code, plain.exit_code);
+    EXPECT_EQ(keyed.listed, plain.listed);
+    EXPECT_EQ(keyed.body, plain.body);
+    EXPECT_EQ(keyed.log, plain.log);
+    return keyed;
+  }
+
+  Lines base_config_ = {"CDMAININDEX CD.IDX", "CDMAINPATHINDEX CD.PTH",
+                        "CDMAINDESCINDEX CD.DSC", "KLIMITFILES * 100"};
+};
+
+TEST_F(NameIndexCall, CallsGiveWhatAWalkOfEveryRecordGives) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> requests;
+    Lines extra;
+    std::size_t listed;
+  } cases[] = {
+      {"names and a family", {"FOO.ZIP", "QWERT*.ZIP", "NOPE.ZIP", "foo2.zip"}, {}, 6},
+      {"a pattern on both sides of the first block", {"QWERT00?.*", "EARLY.ZIP", "GONE.ZIP"}, {}, 7},
+      {"a pattern without leading characters", {"*.ZIP", "?OO.ZIP"}, {}, 13},
+      {"a pattern meeting a name with a colon", {"BAR*.ZIP"}, {}, 2},
+      {"passwords and a blank", {"SAME.ZIP !geheim", "FOO.ZIP EXTRA", "QWERT004.ZIP"}, {}, 3},
+      {"a files limit", {"QWERT*.*", "FOO.ZIP"}, {"KLIMITFILES * 2"}, 2},
+      {"a refused name", {"FOO.ZIP", "QWERT001.ZIP"}, {"NOREQUEST FOO.ZIP"}, 1},
+      {"first send", {"SAME.ZIP", "EARLY.ZIP", "QWERT*.ZIP"}, {"FIRSTSEND"}, 6},
+      {"the CD pass", {"CDFILE.ZIP", "QWERT005.ZIP", "QWERT*.ZIP"}, {}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome keyed = same_with_and_without(c.requests, c.extra);
+    EXPECT_EQ(keyed.listed.size(), c.listed);
+  }
+}
+
+TEST_F(NameIndexCall, TolvikAddsTheNameIndexAndLeavesTheOtherFilesAsTheyWere) {
+  const Lines set = {"HD.DSC", "HD.IDX", "HD.PTH"};
+  Lines keyed_bytes;
+  for (const std::string& name : set) keyed_bytes.push_back(s_.read(name));
+  EXPECT_TRUE(s_.exists("HD.NAM"));
+  EXPECT_TRUE(s_.exists("CD.NAM"));
+  const std::string names = s_.read("HD.NAM");
+  NameIndexHeader header;
+  ASSERT_TRUE(decode_name_header(names, header));
+  EXPECT_EQ(header.entries, s_.read("HD.IDX").size() / kMainRecordSize);
+  EXPECT_EQ(header.main.size, static_cast<int64_t>(s_.read("HD.IDX").size()));
+
+  fs::remove(s_.path("HD.NAM"));
+  fs::remove(s_.path("CD.NAM"));
+  build("");
+  EXPECT_FALSE(s_.exists("HD.NAM"));
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    SCOPED_TRACE(set[i]);
+    EXPECT_EQ(s_.read(set[i]), keyed_bytes[i]);
+  }
+  // Nothing of the build is left beside the set: no temporary, no scratch.
+  for (const auto& entry : fs::directory_iterator(s_.dir())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+    EXPECT_NE(entry.path().filename().string().rfind(".scratch", 0), 0u);
+  }
+}
+
+TEST_F(NameIndexCall, ANameIndexOfAnotherMainIndexIsNotUsed) {
+  // The set is rebuilt with a new file but without the name index: the old
+  // name index stays behind, made for the old main index.
+  std::string area = s_.read("AREA/FILES.BBS") + "NEWFILE.ZIP  Neu\r\n";
+  s_.write("AREA/FILES.BBS", area);
+  file("AREA/NEWFILE.ZIP", 5);
+  build("");
+  Outcome keyed = same_with_and_without({"NEWFILE.ZIP", "QWERT*.ZIP"});
+  EXPECT_EQ(keyed.listed.size(), 5u);
+  EXPECT_NE(std::find(keyed.listed.begin(), keyed.listed.end(), host("AREA/NEWFILE.ZIP")),
+            keyed.listed.end());
+}
+
+TEST_F(NameIndexCall, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {
+  // A record changed in place, its time set back: the main index looks as
+  // it did when the name index was made, so the call trusts the name index,
+  // which does not know the new name. Without the key the walk finds it.
+  std::string main = s_.read("HD.IDX");
+  const std::string old_name = std::string("BARE.ZIP") + '\0';
+  std::size_t at = main.rfind(old_name);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GT(at / kMainRecordSize, static_cast<std::size_t>(kMainReadBlock / kMainRecordSize));
+  main.replace(at, old_name.size(), std::string("BARN.ZIP") + '\0');
+  fs::file_time_type written = fs::last_write_time(s_.path("HD.IDX"));
+  s_.write("HD.IDX", main);
+  fs::last_write_time(s_.path("HD.IDX"), written);
+  file("AREA/BARN.ZIP", 7);
+
+  Outcome plain = served({"BARN.ZIP"}, {});
+  EXPECT_EQ(plain.listed, Lines{host("AREA/BARN.ZIP")});
+  Outcome keyed = served({"BARN.ZIP"}, {"HDNAMEINDEX HD.NAM"});
+  EXPECT_EQ(keyed.listed, Lines{});
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The name index of a set: every main record's name collected, sorted in bounded memory and written.
+#include "tolvik/name_index_writer.h"
+
+#include <algorithm>
+#include <new>
+#include <string_view>
+
+namespace {
+
+// Entries read back from each run at a time while the runs are merged.
+constexpr std::size_t kMergeEntries = 1024;
+
+// One run being merged: its entries read so far and where the rest lies.
+struct RunCursor {
+  std::vector<char> bytes;
+  std::size_t at = 0;
+  std::size_t held = 0;
+  int64_t next_offset = 0;
+  std::size_t left = 0;  // entries not yet read
+  NameEntry current;
+};
+
+bool refill(HostFile& scratch, RunCursor& run) {
+  std::size_t count = std::min(kMergeEntries, run.left);
+  long want = static_cast<long>(count * kNameEntrySize);
+  if (scratch.read_at(run.next_offset, run.bytes.data(), static_cast<std::size_t>(want)) != want) {
+    return false;
+  }
+  run.next_offset += want;
+  run.left -= count;
+  run.held = count;
+  run.at = 0;
+  return true;
+}
+
+// Moves the run to its next entry; false at its end or on a read error.
+bool advance(HostFile& scratch, RunCursor& run, bool& failed) {
+  if (run.at == run.held) {
+    if (run.left == 0) return false;
+    if (!refill(scratch, run)) {
+      failed = true;
+      return false;
+    }
+  }
+  run.current = decode_name_entry(run.bytes.data() + run.at * kNameEntrySize);
+  ++run.at;
+  return true;
+}
+
+}  // namespace
+
+std::string directory_of(const std::string& host) {
+  std::size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+void NameIndexWriter::add(const char* main_record) {
+  if (failed_) return;
+  try {
+    if (run_.capacity() < run_entries_) run_.reserve(run_entries_);
+    run_.push_back(make_name_entry(main_record, count_));
+    if (is_separated_name(main_record)) separated_.push_back(count_);
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    return;
+  }
+  ++count_;
+  if (run_.size() == run_entries_ && !spill()) failed_ = true;
+}
+
+// Sorts the run held and appends it to the scratch file.
+bool NameIndexWriter::spill() {
+  if (!scratch_.is_open() && !scratch_.open_scratch(scratch_directory_)) return false;
+  std::sort(run_.begin(), run_.end());
+  std::vector<char> bytes(kMergeEntries * kNameEntrySize);
+  Run run{scratch_size_, run_.size()};
+  for (std::size_t from = 0; from < run_.size(); from += kMergeEntries) {
+    std::size_t count = std::min(kMergeEntries, run_.size() - from);
+    for (std::size_t i = 0; i < count; ++i) {
+      encode_name_entry(run_[from + i], bytes.data() + i * kNameEntrySize);
+    }
+    if (!scratch_.write(std::string_view(bytes.data(), count * kNameEntrySize))) return false;
+  }
+  scratch_size_ += static_cast<int64_t>(run_.size() * kNameEntrySize);
+  runs_.push_back(run);
+  run_.clear();
+  return true;
+}
+
+void NameIndexWriter::put_entry(BlockWriter& out, const NameEntry& entry) {
+  if (written_ % kNameBlockEntries == 0) block_keys_.push_back(entry);
+  char bytes[kNameEntrySize];
+  encode_name_entry(entry, bytes);
+  out.write(std::string_view(bytes, sizeof bytes));
+  ++written_;
+}
+
+bool NameIndexWriter::write_sorted(BlockWriter& out) {
+  std::sort(run_.begin(), run_.end());
+  for (const NameEntry& entry : run_) put_entry(out, entry);
+  return true;
+}
+
+// Merges the runs of the scratch file, the smallest entry first.
+bool NameIndexWriter::merge_runs(BlockWriter& out) {
+  std::vector<RunCursor> cursors(runs_.size());
+  std::vector<std::size_t> heap;
+  bool failed = false;
+  auto later = [&](std::size_t a, std::size_t b) { return cursors[b].current < cursors[a].current; };
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    cursors[r].bytes.resize(kMergeEntries * kNameEntrySize);
+    cursors[r].next_offset = runs_[r].offset;
+    cursors[r].left = runs_[r].count;
+    if (advance(scratch_, cursors[r], failed)) heap.push_back(r);
+  }
+  std::make_heap(heap.begin(), heap.end(), later);
+  while (!heap.empty() && !failed) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    std::size_t r = heap.back();
+    put_entry(out, cursors[r].current);
+    if (advance(scratch_, cursors[r], failed)) {
+      std::push_heap(heap.begin(), heap.end(), later);
+    } else {
+      heap.pop_back();
+    }
+  }
+  return !failed;
+}
+
+bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
+  if (failed_) return false;
+  try {
+    NameIndexHeader header;
+    header.entries = count_;
+    header.separated = static_cast<uint32_t>(separated_.size());
+    header.main = main;
+    out.write(encode_name_header(header));
+    block_keys_.reserve(name_blocks(count_));
+    bool ok;
+    if (runs_.empty()) {
+      ok = write_sorted(out);
+    } else {
+      ok = run_.empty() || spill();
+      std::vector<NameEntry>().swap(run_);  // the merge needs only its buffers
+      ok = ok && merge_runs(out);
+    }
+    if (!ok || written_ != count_) return false;
+    char key[kNameEntrySize];
+    for (const NameEntry& entry : block_keys_) {
+      encode_name_entry(entry, key);
+      out.write(std::string_view(key, kNameKeySize));
+    }
+    for (uint32_t record : separated_) {
+      char bytes[4] = {static_cast<char>(record & 0xFF), static_cast<char>((record >> 8) & 0xFF),
+                       static_cast<char>((record >> 16) & 0xFF),
+                       static_cast<char>((record >> 24) & 0xFF)};
+      out.write(std::string_view(bytes, sizeof bytes));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  scratch_.close();
+  return !out.failed();
+}

@@ -1,0 +1,59 @@
+// The name index of a set: every main record's name collected, sorted in bounded memory and written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/host/files.h"
+#include "common/name_index.h"
+#include "tolvik/block_writer.h"
+
+// Entries sorted in memory before a run goes to the scratch file: about
+// 1.5 MB, so that the memory of a build stays the same for any size.
+inline constexpr std::size_t kNameRunEntries = std::size_t{1} << 16;
+
+// Collects the entries of one set in the order of its main records and
+// writes the name index once the main index is complete. Up to one run of
+// entries is held; more go sorted into a file without a name in the name
+// index's directory and are merged from there.
+class NameIndexWriter {
+ public:
+  explicit NameIndexWriter(std::size_t run_entries = kNameRunEntries)
+      : run_entries_(run_entries < 2 ? 2 : run_entries) {}
+
+  // The directory (host path) that takes the scratch file.
+  void set_scratch_directory(std::string directory) { scratch_directory_ = std::move(directory); }
+  // The next main record, as written.
+  void add(const char* main_record);
+  // Writes the whole name index for the main index of that identity; false
+  // when a scratch write or read failed, memory ran out or a write to out
+  // failed.
+  bool finish(BlockWriter& out, const FileIdentity& main);
+
+ private:
+  struct Run {
+    int64_t offset = 0;
+    std::size_t count = 0;
+  };
+  bool spill();
+  bool write_sorted(BlockWriter& out);
+  bool merge_runs(BlockWriter& out);
+  void put_entry(BlockWriter& out, const NameEntry& entry);
+
+  std::size_t run_entries_;
+  std::string scratch_directory_;
+  std::vector<NameEntry> run_;
+  std::vector<Run> runs_;
+  std::vector<uint32_t> separated_;
+  std::vector<NameEntry> block_keys_;
+  HostFile scratch_;
+  int64_t scratch_size_ = 0;
+  uint32_t count_ = 0;
+  uint64_t written_ = 0;
+  bool failed_ = false;
+};
+
+// The directory part of a host path ("." when it has none).
+std::string directory_of(const std::string& host);
