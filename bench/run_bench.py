@@ -179,8 +179,57 @@ def check_index(root, meta):
     return "ok" if not bad else "; ".join(bad)
 
 
-def check_response(root, meta, requests):
-    path = os.path.join(root, "call", "resp.lst")
+def name_index_bytes(meta):
+    """The size of the name index of the base's main index: header, an
+    entry per record, a key per block of 128 entries (no name of the bases
+    holds a separator)."""
+    n = meta["files"]
+    return 64 + 20 * n + 16 * ((n + 127) // 128)
+
+
+def check_name_index(root, meta):
+    path = os.path.join(root, "idx", "NAMES.IDX")
+    if not os.path.exists(path):
+        return "NAMES.IDX missing"
+    size = os.path.getsize(path)
+    want = name_index_bytes(meta)
+    return "ok" if size == want else f"NAMES.IDX {size} bytes, want {want}"
+
+
+def prepare_names(root):
+    """The variant of a base with a name index: tolvik-names/ builds the
+    same set and NAMES.IDX beside it, call-names/ answers the same request
+    lists with HDNAMEINDEX set. Made anew from the base's own files."""
+    with open(os.path.join(root, "tolvik", "tolvik.cfg")) as f:
+        tolvik_cfg = f.read()
+    main_line = next(line for line in tolvik_cfg.splitlines()
+                     if line.startswith("HDMAININDEX "))
+    names_line = "HDNAMEINDEX " + main_line.split(" ", 1)[1].replace("MAIN.IDX", "NAMES.IDX")
+    tdir = os.path.join(root, "tolvik-names")
+    os.makedirs(tdir, exist_ok=True)
+    with open(os.path.join(tdir, "tolvik.cfg"), "w") as f:
+        f.write(tolvik_cfg + names_line + "\n")
+    call = os.path.join(root, "call")
+    names_call = os.path.join(root, "call-names")
+    os.makedirs(os.path.join(names_call, "pkt"), exist_ok=True)
+    with open(os.path.join(call, "varnek.cfg")) as f:
+        cfg = f.read()
+    cfg = cfg.replace(f"PKTPATH {call}/", f"PKTPATH {names_call}/")
+    cfg = cfg.replace(f"LOGFILE {call}/", f"LOGFILE {names_call}/")
+    with open(os.path.join(names_call, "varnek.cfg"), "w") as f:
+        f.write(cfg + names_line + "\n")
+    for entry in os.listdir(call):
+        if entry.startswith("session-"):
+            with open(os.path.join(call, entry), "rb") as f:
+                text = f.read()
+            text = text.replace(f"RESPONSELIST {call}/".encode(),
+                                f"RESPONSELIST {names_call}/".encode())
+            with open(os.path.join(names_call, entry), "wb") as f:
+                f.write(text)
+
+
+def check_response(root, meta, requests, call="call"):
+    path = os.path.join(root, call, "resp.lst")
     if not os.path.exists(path):
         return "no response list"
     with open(path, "rb") as f:
@@ -210,23 +259,26 @@ def clean_call(call):
             pass
 
 
-def measure_tolvik(runner, tolvik, root, meta):
+def measure_tolvik(runner, tolvik, root, meta, names=False):
     floor = os.path.join(root, "idx", "FLOOR.BIN")
+    set_bytes = meta["index_bytes"] + (name_index_bytes(meta) if names else 0)
+    tolvik_dir = os.path.join(root, "tolvik-names" if names else "tolvik")
     # Each writer starts with no dirty pages left by the run before it, so
     # that no run pays for the write-back of another.
     jobs = {
-        "tolvik": ([tolvik, "-H"], os.path.join(root, "tolvik"), os.sync),
+        "tolvik": ([tolvik, "-H"], tolvik_dir, os.sync),
         "cat": (["/bin/cat"] + meta["list_files"], root, None),
         "write": (["/bin/dd", "if=/dev/zero", f"of={floor}", "bs=1M",
-                   f"count={meta['index_bytes']}", "iflag=count_bytes",
+                   f"count={set_bytes}", "iflag=count_bytes",
                    "status=none"], root, os.sync),
     }
     runner.once(*jobs["tolvik"][:2])
     exact = check_index(root, meta)
+    if names and exact == "ok":
+        exact = check_name_index(root, meta)
     result = runner.side_by_side(jobs)
     os.remove(floor)
-    result["rss"] = runner.peak_rss_mb([tolvik, "-H"],
-                                       os.path.join(root, "tolvik"))
+    result["rss"] = runner.peak_rss_mb([tolvik, "-H"], tolvik_dir)
     result["floor"] = result["cat"] + result["write"]
     result["ratio"], result["low"], result["high"] = paired_ratio(
         result, "tolvik", ("cat", "write"))
@@ -234,13 +286,13 @@ def measure_tolvik(runner, tolvik, root, meta):
     return result
 
 
-def measure_varnek(runner, varnek, root, meta, requests):
-    call = os.path.join(root, "call")
+def measure_varnek(runner, varnek, root, meta, requests, call_name="call"):
+    call = os.path.join(root, call_name)
     session = os.path.join(call, f"session-{requests}.srif")
     argv = [varnek, session, "1"]
     clean_call(call)
     runner.once(argv, call)
-    exact = check_response(root, meta, requests)
+    exact = check_response(root, meta, requests, call_name)
     jobs = {
         "varnek": (argv, call, lambda: clean_call(call)),
         "cat": (["/bin/cat", meta["main_index"]], root, None),
@@ -259,17 +311,9 @@ def verdict(ok):
     return "holds" if ok else "MISSED"
 
 
-def report(results, sizes, nproc, runs, out, load):
-    t = results["tolvik"]
-    v = results["varnek"]
+def varnek_table(add, title, v, sizes):
     ms = lambda s: f"{s * 1000:9.1f}"
-    lines = []
-    add = lines.append
-    add(f"Machine: nproc {nproc}, load average {load[0]:.1f} at the start "
-        f"and {os.getloadavg()[0]:.1f} at the end; warm cache; whole "
-        f"processes; median of {runs} runs after a warm-up.")
-    add("")
-    add("varnek served call vs `cat` of the main index")
+    add(title)
     add("| records | requests | files sent | varnek ms | cat ms | ratio "
         "| spread | ns/record | peak RSS MB | output |")
     add("|---|---|---|---|---|---|---|---|---|---|")
@@ -281,7 +325,11 @@ def report(results, sizes, nproc, runs, out, load):
             f"{r['low']:.2f}-{r['high']:.2f} | "
             f"{r['varnek'] / n * 1e9:.1f} | {r['rss']:.1f} | {r['exact']} |")
     add("")
-    add("tolvik -H vs `cat` of the list files + `dd` of the index set's bytes")
+
+
+def tolvik_table(add, title, t, sizes):
+    ms = lambda s: f"{s * 1000:9.1f}"
+    add(title)
     add("| files | tolvik ms | cat ms | write ms | floor ms | ratio "
         "| spread | ns/file | peak RSS MB | output |")
     add("|---|---|---|---|---|---|---|---|---|---|")
@@ -293,6 +341,27 @@ def report(results, sizes, nproc, runs, out, load):
             f"{r['low']:.2f}-{r['high']:.2f} | "
             f"{r['tolvik'] / n * 1e9:.1f} | {r['rss']:.1f} | {r['exact']} |")
     add("")
+
+
+def report(results, sizes, nproc, runs, out, load):
+    t = results["tolvik"]
+    tn = results["tolvik_names"]
+    v = results["varnek"]
+    vn = results["varnek_names"]
+    lines = []
+    add = lines.append
+    add(f"Machine: nproc {nproc}, load average {load[0]:.1f} at the start "
+        f"and {os.getloadavg()[0]:.1f} at the end; warm cache; whole "
+        f"processes; median of {runs} runs after a warm-up.")
+    add("")
+    varnek_table(add, "varnek served call with a name index (HDNAMEINDEX) vs `cat` of the "
+                 "main index", vn, sizes)
+    varnek_table(add, "varnek served call without a name index (every record read) vs "
+                 "`cat` of the main index", v, sizes)
+    tolvik_table(add, "tolvik -H vs `cat` of the list files + `dd` of the index set's bytes",
+                 t, sizes)
+    tolvik_table(add, "tolvik -H with a name index (HDNAMEINDEX) vs `cat` of the list files "
+                 "+ `dd` of the set's bytes, name index included", tn, sizes)
     add("Ratios and targets")
     checks = []
 
@@ -304,11 +373,16 @@ def report(results, sizes, nproc, runs, out, load):
     s100, s200, s1m, s4m = names
     slack = TARGETS["linear_slack"]
     for requests, limit in TARGETS["varnek_1M"].items():
-        if (s1m, requests) in v:
-            r = v[(s1m, requests)]
+        if (s1m, requests) in vn:
+            r = vn[(s1m, requests)]
             check(f"varnek {fmt_count(sizes[s1m])} x {requests} / cat", r["ratio"], limit,
                   f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f} "
                   f"(target <= {limit:g})")
+    for requests in TARGETS["varnek_1M"]:
+        if (s1m, requests) in v:
+            r = v[(s1m, requests)]
+            add(f"- without a name index, varnek {fmt_count(sizes[s1m])} x {requests} / cat: "
+                f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f}")
     if s200 in t:
         add(f"- tolvik {fmt_count(sizes[s200])} / floor: {t[s200]['ratio']:.2f}")
     if s1m in t:
@@ -316,55 +390,65 @@ def report(results, sizes, nproc, runs, out, load):
         check(f"tolvik {fmt_count(sizes[s1m])} / floor", r["ratio"], TARGETS["tolvik_1M"],
               f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f} "
               f"(target <= {TARGETS['tolvik_1M']:g})")
-    for a, b in ((s100, s1m), (s1m, s4m)):
-        if (a, 20) in v and (b, 20) in v:
-            g = v[(b, 20)]["varnek"] / v[(a, 20)]["varnek"]
-            p = sizes[b] / sizes[a]
-            check(f"varnek growth {fmt_count(sizes[a])}->"
-                  f"{fmt_count(sizes[b])} records", g / p, slack,
-                  f"x{g:.2f} for x{p:.0f} records "
-                  f"(linear: <= x{p * slack:.1f})")
-    if (s1m, 100) in v and (s1m, 500) in v:
-        g = v[(s1m, 500)]["varnek"] / v[(s1m, 100)]["varnek"]
-        check("varnek 500 / 100 requests", g, TARGETS["varnek_500_over_100"],
-              f"x{g:.2f} (target <= x{TARGETS['varnek_500_over_100']:.0f})")
-    if (s1m, 1) in v and (s1m, 500) in v:
-        one, many = v[(s1m, 1)], v[(s1m, 500)]
-        per = (many["varnek"] - one["varnek"]) / 499 * 1000
-        add(f"- varnek cost per extra request at {fmt_count(sizes[s1m])}: {per:.3f} ms")
-        if many["files"] > one["files"]:
-            per_file = ((many["varnek"] - one["varnek"])
-                        / (many["files"] - one["files"]) * 1e6)
-            add(f"- varnek cost per file sent at {fmt_count(sizes[s1m])} "
-                f"(1 vs 500 requests, {one['files']} vs {many['files']} files): "
-                f"{per_file:.1f} us")
-    for a, b in ((s100, s1m), (s1m, s4m)):
-        if a in t and b in t:
-            g = t[b]["tolvik"] / t[a]["tolvik"]
-            p = sizes[b] / sizes[a]
-            f = t[b]["floor"] / t[a]["floor"]
-            check(f"tolvik growth {fmt_count(sizes[a])}->"
-                  f"{fmt_count(sizes[b])} files", g / p, slack,
-                  f"x{g:.2f} for x{p:.0f} files (linear: <= x{p * slack:.1f};"
-                  f" its floor grew x{f:.2f})")
-    vr = [v[k]["rss"] for k in v if k[1] == 20]
-    for program, rss in (("varnek", [r["rss"] for r in v.values()]),
-                         ("tolvik", [r["rss"] for r in t.values()])):
+    if s1m in tn:
+        r = tn[s1m]
+        add(f"- tolvik with a name index {fmt_count(sizes[s1m])} / floor: {r['ratio']:.2f}, "
+            f"rounds {r['low']:.2f}-{r['high']:.2f}")
+    for label, table in (("varnek", vn), ("varnek without a name index", v)):
+        for a, b in ((s100, s1m), (s1m, s4m)):
+            if (a, 20) in table and (b, 20) in table:
+                g = table[(b, 20)]["varnek"] / table[(a, 20)]["varnek"]
+                p = sizes[b] / sizes[a]
+                check(f"{label} growth {fmt_count(sizes[a])}->"
+                      f"{fmt_count(sizes[b])} records", g / p, slack,
+                      f"x{g:.2f} for x{p:.0f} records "
+                      f"(linear: <= x{p * slack:.1f})")
+        if (s1m, 100) in table and (s1m, 500) in table:
+            g = table[(s1m, 500)]["varnek"] / table[(s1m, 100)]["varnek"]
+            check(f"{label} 500 / 100 requests", g, TARGETS["varnek_500_over_100"],
+                  f"x{g:.2f} (target <= x{TARGETS['varnek_500_over_100']:.0f})")
+        if (s1m, 1) in table and (s1m, 500) in table:
+            one, many = table[(s1m, 1)], table[(s1m, 500)]
+            per = (many["varnek"] - one["varnek"]) / 499 * 1000
+            add(f"- {label} cost per extra request at {fmt_count(sizes[s1m])}: {per:.3f} ms")
+            if many["files"] > one["files"]:
+                per_file = ((many["varnek"] - one["varnek"])
+                            / (many["files"] - one["files"]) * 1e6)
+                add(f"- {label} cost per file sent at {fmt_count(sizes[s1m])} "
+                    f"(1 vs 500 requests, {one['files']} vs {many['files']} files): "
+                    f"{per_file:.1f} us")
+    for label, table in (("tolvik", t), ("tolvik with a name index", tn)):
+        for a, b in ((s100, s1m), (s1m, s4m)):
+            if a in table and b in table:
+                g = table[b]["tolvik"] / table[a]["tolvik"]
+                p = sizes[b] / sizes[a]
+                f = table[b]["floor"] / table[a]["floor"]
+                check(f"{label} growth {fmt_count(sizes[a])}->"
+                      f"{fmt_count(sizes[b])} files", g / p, slack,
+                      f"x{g:.2f} for x{p:.0f} files (linear: <= x{p * slack:.1f};"
+                      f" its floor grew x{f:.2f})")
+    every_varnek = list(v.values()) + list(vn.values())
+    every_tolvik = list(t.values()) + list(tn.values())
+    for program, rss in (("varnek", [r["rss"] for r in every_varnek]),
+                         ("tolvik", [r["rss"] for r in every_tolvik])):
         if rss:
             check(f"{program} peak RSS, every size", max(rss), TARGETS["rss_mb"],
                   f"at most {max(rss):.1f} MB (target <= {TARGETS['rss_mb']:g} MB)")
-    if len(vr) > 1:
-        d = max(vr) - min(vr)
-        check("varnek memory flat in records", d, TARGETS["flat_rss_mb"],
-              f"spread {d:.1f} MB over {len(vr)} sizes "
-              f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
-    tr = [t[k]["rss"] for k in t]
-    if len(tr) > 1:
-        d = max(tr) - min(tr)
-        check("tolvik memory flat in files", d, TARGETS["flat_rss_mb"],
-              f"spread {d:.1f} MB over {len(tr)} sizes "
-              f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
-    outputs = [r["exact"] for r in list(v.values()) + list(t.values())]
+    for label, table in (("varnek", vn), ("varnek without a name index", v)):
+        vr = [table[k]["rss"] for k in table if k[1] == 20]
+        if len(vr) > 1:
+            d = max(vr) - min(vr)
+            check(f"{label} memory flat in records", d, TARGETS["flat_rss_mb"],
+                  f"spread {d:.1f} MB over {len(vr)} sizes "
+                  f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
+    for label, table in (("tolvik", t), ("tolvik with a name index", tn)):
+        tr = [table[k]["rss"] for k in table]
+        if len(tr) > 1:
+            d = max(tr) - min(tr)
+            check(f"{label} memory flat in files", d, TARGETS["flat_rss_mb"],
+                  f"spread {d:.1f} MB over {len(tr)} sizes "
+                  f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
+    outputs = [r["exact"] for r in every_varnek + every_tolvik]
     add(f"- output as expected: "
         f"{'all' if all(o == 'ok' for o in outputs) else 'NOT ALL'}")
     text = "\n".join(lines)
@@ -402,22 +486,28 @@ def main():
     per_area = 10000 // scale
     runner = Runner(args.runs)
     load = os.getloadavg()
-    results = {"tolvik": {}, "varnek": {}}
+    results = {"tolvik": {}, "tolvik_names": {}, "varnek": {}, "varnek_names": {}}
     for name in sorted(sizes, key=sizes.get):
         root, meta = ensure_base(data, name, sizes[name], per_area)
+        prepare_names(root)
         points = [r for s, r in VARNEK_POINTS if s == name]
         if args.only != "varnek" and name in TOLVIK_SIZES:
             print(f"tolvik {fmt_count(sizes[name])} ...", flush=True)
             results["tolvik"][name] = measure_tolvik(runner, tolvik, root,
                                                      meta)
-        elif points and check_index(root, meta) != "ok":
-            runner.once([tolvik, "-H"], os.path.join(root, "tolvik"))
+            # Last, so that the name index fits the main index left behind.
+            results["tolvik_names"][name] = measure_tolvik(
+                runner, tolvik, root, meta, names=True)
+        elif points:
+            runner.once([tolvik, "-H"], os.path.join(root, "tolvik-names"))
         if args.only != "tolvik":
             for requests in points:
                 print(f"varnek {fmt_count(sizes[name])} x {requests} ...",
                       flush=True)
                 results["varnek"][(name, requests)] = measure_varnek(
                     runner, varnek, root, meta, requests)
+                results["varnek_names"][(name, requests)] = measure_varnek(
+                    runner, varnek, root, meta, requests, "call-names")
         if args.drop_largest and name == max(sizes, key=sizes.get):
             shutil.rmtree(root)
     print()

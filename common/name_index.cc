@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "common/index_records.h"
 
@@ -228,25 +229,25 @@ void NameIndexReader::close() {
 // The block keys and the separated records, checked for their order.
 bool NameIndexReader::read_tables() {
   std::size_t blocks = name_blocks(header_.entries);
-  std::vector<char> bytes(blocks * kNameKeySize + std::size_t{header_.separated} * 4);
+  std::size_t size = blocks * kNameKeySize + std::size_t{header_.separated} * 4;
+  // Left uninitialised: the read fills every byte or the file is refused.
+  std::unique_ptr<char[]> bytes(new char[size == 0 ? 1 : size]);
   int64_t at = static_cast<int64_t>(kNameHeaderSize + std::size_t{header_.entries} * kNameEntrySize);
-  if (!bytes.empty() &&
-      file_.read_at(at, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
-    return false;
-  }
-  block_keys_.resize(blocks);
+  if (size > 0 && file_.read_at(at, bytes.get(), size) != static_cast<long>(size)) return false;
+  block_keys_.reserve(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
-    const char* key = bytes.data() + b * kNameKeySize;
-    block_keys_[b].high = load_big(key);
-    block_keys_[b].low = load_big(key + kWordBytes);
-    if (b > 0 && key_before(block_keys_[b], block_keys_[b - 1])) return false;
+    const char* key = bytes.get() + b * kNameKeySize;
+    NameEntry entry;
+    entry.high = load_big(key);
+    entry.low = load_big(key + kWordBytes);
+    if (b > 0 && key_before(entry, block_keys_.back())) return false;
+    block_keys_.push_back(entry);
   }
-  separated_.resize(header_.separated);
-  for (std::size_t s = 0; s < separated_.size(); ++s) {
-    separated_[s] = load_u32(bytes.data() + blocks * kNameKeySize + s * 4);
-    if (separated_[s] >= header_.entries || (s > 0 && separated_[s] <= separated_[s - 1])) {
-      return false;
-    }
+  separated_.reserve(header_.separated);
+  for (std::size_t s = 0; s < header_.separated; ++s) {
+    uint32_t record = load_u32(bytes.get() + blocks * kNameKeySize + s * 4);
+    if (record >= header_.entries || (s > 0 && record <= separated_.back())) return false;
+    separated_.push_back(record);
   }
   return true;
 }

@@ -8,7 +8,10 @@
 namespace {
 
 // Entries read back from each run at a time while the runs are merged.
-constexpr std::size_t kMergeEntries = 1024;
+constexpr std::size_t kMergeEntries = 256;
+// The groups of sort_run: the first key byte and the high half of the next.
+constexpr int kLeadShift = 52;
+constexpr std::size_t kLeads = std::size_t{1} << 12;
 
 // One run being merged: its entries read so far and where the rest lies.
 struct RunCursor {
@@ -61,24 +64,39 @@ void NameIndexWriter::add(const char* main_record) {
     if (run_.capacity() < run_entries_) run_.reserve(run_entries_);
     run_.push_back(make_name_entry(main_record, count_));
     if (is_separated_name(main_record)) separated_.push_back(count_);
+    ++count_;
+    if (run_.size() == run_entries_ && !spill()) failed_ = true;
   } catch (const std::bad_alloc&) {
     failed_ = true;
-    return;
   }
-  ++count_;
-  if (run_.size() == run_entries_ && !spill()) failed_ = true;
+}
+
+// Sorts the run into sorted_: the entries by the first two key bytes into
+// their places (in record order, as they came), then each group by the rest.
+void NameIndexWriter::sort_run() {
+  starts_.assign(kLeads + 1, 0);
+  for (const NameEntry& entry : run_) ++starts_[(entry.high >> kLeadShift) + 1];
+  for (std::size_t lead = 1; lead <= kLeads; ++lead) starts_[lead] += starts_[lead - 1];
+  sorted_.resize(run_.size());
+  next_.assign(starts_.begin(), starts_.end() - 1);
+  for (const NameEntry& entry : run_) sorted_[next_[entry.high >> kLeadShift]++] = entry;
+  for (std::size_t lead = 0; lead < kLeads; ++lead) {
+    if (starts_[lead + 1] - starts_[lead] > 1) {
+      std::sort(sorted_.begin() + starts_[lead], sorted_.begin() + starts_[lead + 1]);
+    }
+  }
 }
 
 // Sorts the run held and appends it to the scratch file.
 bool NameIndexWriter::spill() {
   if (!scratch_.is_open() && !scratch_.open_scratch(scratch_directory_)) return false;
-  std::sort(run_.begin(), run_.end());
+  sort_run();
   std::vector<char> bytes(kMergeEntries * kNameEntrySize);
   Run run{scratch_size_, run_.size()};
   for (std::size_t from = 0; from < run_.size(); from += kMergeEntries) {
     std::size_t count = std::min(kMergeEntries, run_.size() - from);
     for (std::size_t i = 0; i < count; ++i) {
-      encode_name_entry(run_[from + i], bytes.data() + i * kNameEntrySize);
+      encode_name_entry(sorted_[from + i], bytes.data() + i * kNameEntrySize);
     }
     if (!scratch_.write(std::string_view(bytes.data(), count * kNameEntrySize))) return false;
   }
@@ -89,7 +107,7 @@ bool NameIndexWriter::spill() {
 }
 
 void NameIndexWriter::put_entry(BlockWriter& out, const NameEntry& entry) {
-  if (written_ % kNameBlockEntries == 0) block_keys_.push_back(entry);
+  if (written_ % kNameBlockEntries == 0) block_keys_.emplace_back(entry.high, entry.low);
   char bytes[kNameEntrySize];
   encode_name_entry(entry, bytes);
   out.write(std::string_view(bytes, sizeof bytes));
@@ -97,8 +115,8 @@ void NameIndexWriter::put_entry(BlockWriter& out, const NameEntry& entry) {
 }
 
 bool NameIndexWriter::write_sorted(BlockWriter& out) {
-  std::sort(run_.begin(), run_.end());
-  for (const NameEntry& entry : run_) put_entry(out, entry);
+  sort_run();
+  for (const NameEntry& entry : sorted_) put_entry(out, entry);
   return true;
 }
 
@@ -142,12 +160,17 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
       ok = write_sorted(out);
     } else {
       ok = run_.empty() || spill();
-      std::vector<NameEntry>().swap(run_);  // the merge needs only its buffers
+      // The merge needs only its buffers.
+      std::vector<NameEntry>().swap(run_);
+      std::vector<NameEntry>().swap(sorted_);
       ok = ok && merge_runs(out);
     }
     if (!ok || written_ != count_) return false;
     char key[kNameEntrySize];
-    for (const NameEntry& entry : block_keys_) {
+    for (const auto& [high, low] : block_keys_) {
+      NameEntry entry;
+      entry.high = high;
+      entry.low = low;
       encode_name_entry(entry, key);
       out.write(std::string_view(key, kNameKeySize));
     }

@@ -4,15 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/host/files.h"
 #include "common/name_index.h"
 #include "tolvik/block_writer.h"
 
-// Entries sorted in memory before a run goes to the scratch file: about
-// 1.5 MB, so that the memory of a build stays the same for any size.
-inline constexpr std::size_t kNameRunEntries = std::size_t{1} << 16;
+// Entries sorted in memory before a run goes to the scratch file: with the
+// buffer the sort moves them through, under 1 MB, so that the memory of a
+// build stays about the same for any size.
+inline constexpr std::size_t kNameRunEntries = std::size_t{1} << 14;
 
 // Collects the entries of one set in the order of its main records and
 // writes the name index once the main index is complete. Up to one run of
@@ -37,6 +39,7 @@ class NameIndexWriter {
     int64_t offset = 0;
     std::size_t count = 0;
   };
+  void sort_run();
   bool spill();
   bool write_sorted(BlockWriter& out);
   bool merge_runs(BlockWriter& out);
@@ -45,9 +48,12 @@ class NameIndexWriter {
   std::size_t run_entries_;
   std::string scratch_directory_;
   std::vector<NameEntry> run_;
+  std::vector<NameEntry> sorted_;  // the run in order, made by sort_run
+  std::vector<uint32_t> starts_;   // where each group of sort_run begins
+  std::vector<uint32_t> next_;
   std::vector<Run> runs_;
   std::vector<uint32_t> separated_;
-  std::vector<NameEntry> block_keys_;
+  std::vector<std::pair<uint64_t, uint64_t>> block_keys_;
   HostFile scratch_;
   int64_t scratch_size_ = 0;
   uint32_t count_ = 0;

@@ -174,6 +174,17 @@ TEST_F(NameIndexCall, ANameIndexOfAnotherMainIndexIsNotUsed) {
   build("");
   Outcome keyed = same_with_and_without({"NEWFILE.ZIP", "QWERT*.ZIP"});
   EXPECT_EQ(keyed.listed.size(), 5u);
+  // The configuration check names it; a fitting one it passes over.
+  s_.write("tolvik.cfg", kTolvikSet + kNameKeys + kAreas);
+  ASSERT_EQ(s_.tolvik({"-C"}).exit_code, 0);
+  write_call({"FOO.ZIP"});
+  s_.write("varnek.cfg", s_.read("varnek.cfg") + "HDNAMEINDEX HD.NAM\r\nCDNAMEINDEX CD.NAM\r\n");
+  ProgramResult check = s_.varnek({"CFG"});
+  EXPECT_NE(check.err.find("HDNAMEINDEX HD.NAM: passt nicht zum Hauptindex, wird nicht "
+                           "benutzt (tolvik -H neu starten)"),
+            std::string::npos)
+      << check.err;
+  EXPECT_EQ(check.err.find("CDNAMEINDEX"), std::string::npos) << check.err;
   EXPECT_NE(std::find(keyed.listed.begin(), keyed.listed.end(), host("AREA/NEWFILE.ZIP")),
             keyed.listed.end());
 }

@@ -7,6 +7,7 @@
 #include "common/host/console.h"
 #include "common/host/file_checks.h"
 #include "common/host/text_file.h"
+#include "common/name_index.h"
 #include "common/text.h"
 #include "varnek/config/config_reader.h"
 #include "varnek/run/run.h"
@@ -152,6 +153,22 @@ void check_directories(const Settings& settings, std::vector<std::string>& findi
   }
 }
 
+// A name index that does not fit its main index is not used: every call
+// then reads the whole main index, which works but costs time.
+void check_name_index(std::vector<std::string>& findings, const char* key,
+                      const std::string& path, const std::string& main_path,
+                      const char* rebuild) {
+  if (path.empty() || file_read_access(path) != Access::kUsable) return;
+  HostFile main;
+  FileIdentity identity;
+  if (!main.open(main_path, OpenMode::kRead) || !main.identity(identity)) return;
+  NameIndexReader names;
+  if (names.open(path, identity)) return;
+  findings.push_back(std::string(key) + " " + path +
+                     ": passt nicht zum Hauptindex, wird nicht benutzt (" + rebuild +
+                     " neu starten)");
+}
+
 // The hard-disk set is needed by every call; a missing CD set only means
 // that there are no CD areas.
 void check_index_files(const Settings& settings, std::vector<std::string>& findings) {
@@ -183,6 +200,10 @@ void check_index_files(const Settings& settings, std::vector<std::string>& findi
   } else {
     findings.insert(findings.end(), cd_findings.begin(), cd_findings.end());
   }
+  check_name_index(findings, "HDNAMEINDEX", settings.hdnameindex, settings.hdmainindex,
+                   "tolvik -H");
+  check_name_index(findings, "CDNAMEINDEX", settings.cdnameindex, settings.cdmainindex,
+                   "tolvik -C");
 }
 
 // The path of a REQUESTMAIL, SENDMAIL or SENDDATEI entry: after its first
