@@ -1,6 +1,8 @@
 // The three record layouts of an index set, their codec, writer and reader.
 #include "common/index_records.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "common/text.h"
@@ -174,9 +176,19 @@ std::string_view MainIndexReader::next_block() {
   return block;
 }
 
-bool MainIndexReader::read_record(uint32_t position, char* out) {
-  return file_.read_at(int64_t{position} * int64_t{kMainRecordSize}, out, kMainRecordSize) ==
-         static_cast<long>(kMainRecordSize);
+std::string_view MainIndexReader::read_records(uint32_t position, std::size_t count) {
+  if (!file_.is_open()) return {};
+  at_ = 0;
+  filled_ = 0;
+  std::size_t want = std::min(count, kMainReadBlock / kMainRecordSize) * kMainRecordSize;
+  std::size_t got = 0;
+  while (got < want) {
+    long n = file_.read_at(int64_t{position} * int64_t{kMainRecordSize} + static_cast<int64_t>(got),
+                           buffer_.get() + got, want - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return std::string_view(buffer_.get(), got / kMainRecordSize * kMainRecordSize);
 }
 
 bool MainIndexReader::next(MainIndexRecord& record) {

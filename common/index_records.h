@@ -108,9 +108,10 @@ class MainIndexReader {
   }
   // The identity of the open file as it stands now.
   bool identity(FileIdentity& out) const { return file_.identity(out); }
-  // Copies the whole record at a position (from 0) into out, apart from
-  // the reading in blocks; false when the file holds no whole record there.
-  bool read_record(uint32_t position, char* out);
+  // The whole records from a position (from 0) on, at most count and no
+  // more than a block holds, read into the block buffer (a block given
+  // before is gone then); fewer at the end of the file.
+  std::string_view read_records(uint32_t position, std::size_t count);
 
  private:
   bool refill();

@@ -15,7 +15,7 @@ constexpr uint64_t kHighBits = 0x8080808080808080ull;
 constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7Full;
 constexpr std::size_t kWordBytes = 8;
 // Entries read by one call while a lookup walks the sorted entries.
-constexpr std::size_t kChunkEntries = 4 * kNameBlockEntries;
+constexpr std::size_t kChunkEntries = kNameBlockEntries;
 
 // The word of eight bytes, the first the most significant.
 uint64_t load_big(const char* bytes) {

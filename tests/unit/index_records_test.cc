@@ -208,6 +208,36 @@ TEST_F(IndexFileTest, MainReaderGivesWholeBlocks) {
   EXPECT_TRUE(reader.next_block().empty());
 }
 
+// Records read by position: whole records only, at most a block, fewer at
+// the end of the file and none past it.
+TEST_F(IndexFileTest, MainReaderReadsRecordsByPosition) {
+  const uint32_t count = static_cast<uint32_t>(kMainReadBlock / kMainRecordSize) + 10;
+  IndexSetWriter writer;
+  std::string bytes;
+  for (uint32_t n = 1; n <= count; ++n) {
+    bytes += writer.encode_main({"F" + std::to_string(n), 1, static_cast<int32_t>(n), 0});
+  }
+  put("main.idx", bytes + "PART");
+  MainIndexReader reader;
+  ASSERT_TRUE(reader.open(at("main.idx")));
+  struct Case {
+    uint32_t position;
+    std::size_t count;
+    std::size_t records;  // given back
+  } cases[] = {{0, 1, 1},         {5, 3, 3},         {count - 2, 5, 2}, {count, 1, 0},
+               {count + 9, 1, 0}, {0, count, kMainReadBlock / kMainRecordSize}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.position) + "+" + std::to_string(c.count));
+    std::string_view span = reader.read_records(c.position, c.count);
+    ASSERT_EQ(span.size(), c.records * kMainRecordSize);
+    for (std::size_t i = 0; i < c.records; ++i) {
+      EXPECT_EQ(decode_main_record(span.data() + i * kMainRecordSize).desc_no,
+                static_cast<int32_t>(c.position + i + 1));
+    }
+  }
+  EXPECT_EQ(reader.records_at_open(), count);
+}
+
 TEST_F(IndexFileTest, MainReaderGivesNothingForEmptyOrMissingFiles) {
   put("empty.idx", "");
   put("short.idx", std::string(27, 'A'));

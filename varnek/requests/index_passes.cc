@@ -25,6 +25,8 @@ constexpr std::size_t kPasswordMarkLength = 2;
 // about as much as scanning this many records in blocks.
 constexpr std::size_t kNameIndexMinReads = 4096;
 constexpr std::size_t kRecordsPerRead = 256;
+// Records of the name index at most this far apart are read in one go.
+constexpr uint32_t kNearRecords = 32;
 // The scan's tables are as long as the request table they describe.
 constexpr char kScanTag[] = "xrequest";
 
@@ -325,13 +327,21 @@ bool IndexPassLoop::walk_by_name_index(MainIndexReader& reader) {
   if (records.size() > std::max(kNameIndexMinReads, (whole - record_base_) / kRecordsPerRead)) {
     return false;
   }
-  char bytes[kMainRecordSize];
-  for (uint32_t record : records) {
-    if (scan_.finished()) break;
+  // Records close to each other are read together; the ones between them
+  // meet no request and are passed over as in a walk of every record.
+  for (std::size_t i = 0; i < records.size() && !scan_.finished();) {
+    std::size_t j = i + 1;
+    while (j < records.size() && records[j] - records[j - 1] <= kNearRecords &&
+           records[j] - records[i] < kMainReadBlock / kMainRecordSize) {
+      ++j;
+    }
+    std::size_t count = records[j - 1] - records[i] + 1;
+    std::string_view span = reader.read_records(records[i], count);
+    record_base_ = records[i];
+    if (!span.empty()) scan_.walk(span, *this);
     // A main index cut short meanwhile ends the pass where it ends.
-    if (!reader.read_record(record, bytes)) break;
-    record_base_ = record;
-    scan_.walk(std::string_view(bytes, kMainRecordSize), *this);
+    if (span.size() < count * kMainRecordSize) break;
+    i = j;
   }
   return true;
 }
