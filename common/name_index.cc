@@ -275,12 +275,26 @@ bool NameIndexReader::find(std::string_view text, bool prefix,
                       chunk_.data(), static_cast<std::size_t>(want)) != want) {
       return false;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      NameEntry entry = decode_name_entry(chunk_.data() + i * kNameEntrySize);
-      if ((at + i) % kNameBlockEntries == 0 &&
-          !entry.same_key(block_keys_[(at + i) / kNameBlockEntries])) {
-        return false;
+    const char* bytes = chunk_.data();
+    if (!decode_name_entry(bytes).same_key(block_keys_[at / kNameBlockEntries])) return false;
+    // In the first block the walk begins just before the first key that is
+    // not below the target; the entries before it cannot match.
+    std::size_t from = 0;
+    if (!has_previous) {
+      std::size_t low = 0;
+      std::size_t high = count;
+      while (low < high) {
+        std::size_t middle = (low + high) / 2;
+        if (order.compare(decode_name_entry(bytes + middle * kNameEntrySize), target) < 0) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
       }
+      from = low == 0 ? 0 : low - 1;
+    }
+    for (std::size_t i = from; i < count; ++i) {
+      NameEntry entry = decode_name_entry(bytes + i * kNameEntrySize);
       if (entry.record >= header_.entries || (has_previous && entry < previous)) return false;
       previous = entry;
       has_previous = true;
