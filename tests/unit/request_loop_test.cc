@@ -20,6 +20,8 @@
 #include "varnek/requests/index_passes.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
+#include "tolvik/block_writer.h"
+#include "tolvik/name_index_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -522,6 +524,50 @@ TEST_F(IndexPassesTest, LargeIndexesGiveTheSameAsTheFullLoop) {
     ::Run model = scenario(random);
     model.tables.hmrequest.clear();
     for (int i = static_cast<int>(random() % 6) + 1; i > 0; --i) {
+      model.tables.hmrequest.push_back(requests[random() % requests.size()]);
+    }
+    model.tables.requests.clear();
+    build_distinct_requests(model);
+    expect_same_as_the_full_loop(*this, model, dir_);
+  }
+}
+
+// The name index of a main index file, as tolvik writes it beside the set.
+void write_name_index(const std::string& main_path, const std::string& name_path) {
+  std::string bytes = read_bytes(main_path);
+  NameIndexWriter writer(512);  // runs of 512: the merge is taken too
+  writer.set_scratch_directory(fs::path(name_path).parent_path().string());
+  for (std::size_t at = 0; at + kMainRecordSize <= bytes.size(); at += kMainRecordSize) {
+    writer.add(bytes.data() + at);
+  }
+  HostFile main;
+  FileIdentity identity;
+  ASSERT_TRUE(main.open(main_path, OpenMode::kRead) && main.identity(identity));
+  BlockWriter out;
+  ASSERT_TRUE(out.create(name_path));
+  ASSERT_TRUE(writer.finish(out, identity));
+  ASSERT_TRUE(out.close() && out.put_in_place());
+}
+
+// With name indexes, the records after the first block are those they name:
+// patterns with leading characters, plain names, names holding "\" or ":",
+// and now and then a pattern that makes the pass read every record.
+TEST_F(IndexPassesTest, NameIndexesGiveTheSameAsTheFullLoop) {
+  const Lines requests = {"QA*.ZIP", "QC1.ZIP", "FOO*.ZIP", "A.ZIP", "B.ZIP", "ZQ*.ZIP",
+                          "QD?.*",   "NOPE",    "QA1.ZIP",  "QA*",   "Q*.*",  "QXB",
+                          "QA2.ZIP", "*B.ZIP",  "QC1.ZIP !PW", "QA*.ZIP X"};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    write_large_sets(random);
+    ::Run model = scenario(random);
+    std::string text = dir_.string() + "/";
+    write_name_index(text + "HD.IDX", text + "HD.NAM");
+    write_name_index(text + "CD.IDX", text + "CD.NAM");
+    model.settings.hdnameindex = text + "HD.NAM";
+    model.settings.cdnameindex = text + "CD.NAM";
+    model.tables.hmrequest.clear();
+    for (int i = static_cast<int>(random() % 8) + 1; i > 0; --i) {
       model.tables.hmrequest.push_back(requests[random() % requests.size()]);
     }
     model.tables.requests.clear();

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "common/name_index.h"
 #include "common/text.h"
 #include "varnek/requests/index_lookup.h"
 #include "varnek/requests/long_names.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/run.h"
+#include "varnek/scan/indexed_records.h"
 #include "varnek/scan/name_forms.h"
 #include "varnek/scan/record_scan.h"
 
@@ -20,13 +20,6 @@ constexpr int64_t kSecondsPerMinute = 60;
 constexpr int32_t kBitsPerCharacter = 10;
 constexpr char kPasswordMark[] = " !";
 constexpr std::size_t kPasswordMarkLength = 2;
-// A walk by the name index reads at least this many records one by one,
-// and more when the records left are many: one read of a record costs
-// about as much as scanning this many records in blocks.
-constexpr std::size_t kNameIndexMinReads = 4096;
-constexpr std::size_t kRecordsPerRead = 256;
-// Records of the name index at most this far apart are read in one go.
-constexpr uint32_t kNearRecords = 32;
 // The scan's tables are as long as the request table they describe.
 constexpr char kScanTag[] = "xrequest";
 
@@ -291,57 +284,28 @@ void IndexPassLoop::scan_with_long_names(std::string_view block) {
   }
 }
 
-// The records the pass's name index names for the requests, in order: no
-// other record can meet a request tried by name. A name index made for
-// another main index (or damaged) is never used: the walk then reads every
-// record. So is one that names so many records that reading them one by
-// one costs more than the blocks.
+// After the first block, the pass's name index may stand for the rest of
+// the walk: no record it does not name can meet a request tried by name.
 bool IndexPassLoop::walk_by_name_index(MainIndexReader& reader) {
   const std::string& path = run_.pass == IndexPass::kCd ? run_.settings.cdnameindex
                                                         : run_.settings.hdnameindex;
-  std::vector<NameLookup> lookups;
-  bool separated = false;
   if (path.empty() || name_index_unusable_) return false;
   // A file read whole in its first block needs no lookups.
   if (record_base_ >= reader.records_at_open()) return false;
-  // A request still tried on every record waits for the next block.
-  NameLookups state = scan_.name_lookups(lookups, separated);
-  if (state != NameLookups::kReady) {
-    name_index_unusable_ = state == NameLookups::kNever;
-    return false;
-  }
-  name_index_unusable_ = true;
-  FileIdentity main;
-  NameIndexReader names;
-  if (!reader.identity(main) || !names.open(path, main)) return false;
   std::vector<uint32_t> records;
-  for (const NameLookup& lookup : lookups) {
-    if (!names.find(lookup.text, lookup.prefix, records)) return false;
-  }
-  if (separated) records.insert(records.end(), names.separated().begin(), names.separated().end());
-  std::sort(records.begin(), records.end());
-  records.erase(std::unique(records.begin(), records.end()), records.end());
-  records.erase(records.begin(),
-                std::lower_bound(records.begin(), records.end(), record_base_));
-  const std::size_t whole = static_cast<std::size_t>(main.size) / kMainRecordSize;
-  if (records.size() > std::max(kNameIndexMinReads, (whole - record_base_) / kRecordsPerRead)) {
+  IndexedRecords found = indexed_records(scan_, path, reader, record_base_, records);
+  if (found != IndexedRecords::kFound) {
+    // A request still tried on every record waits for the next block.
+    name_index_unusable_ = found == IndexedRecords::kUnusable;
     return false;
   }
-  // Records close to each other are read together; the ones between them
-  // meet no request and are passed over as in a walk of every record.
-  for (std::size_t i = 0; i < records.size() && !scan_.finished();) {
-    std::size_t j = i + 1;
-    while (j < records.size() && records[j] - records[j - 1] <= kNearRecords &&
-           records[j] - records[i] < kMainReadBlock / kMainRecordSize) {
-      ++j;
-    }
-    std::size_t count = records[j - 1] - records[i] + 1;
-    std::string_view span = reader.read_records(records[i], count);
-    record_base_ = records[i];
-    if (!span.empty()) scan_.walk(span, *this);
+  for (const RecordSpan& span : near_spans(records, kMainReadBlock / kMainRecordSize)) {
+    if (scan_.finished()) break;
+    std::string_view block = reader.read_records(span.first, span.count);
+    record_base_ = span.first;
+    if (!block.empty()) scan_.walk(block, *this);
     // A main index cut short meanwhile ends the pass where it ends.
-    if (span.size() < count * kMainRecordSize) break;
-    i = j;
+    if (block.size() < span.count * kMainRecordSize) break;
   }
   return true;
 }
