@@ -120,27 +120,44 @@ bool NameIndexWriter::write_sorted(BlockWriter& out) {
   return true;
 }
 
-// Merges the runs of the scratch file, the smallest entry first.
+// Merges the runs of the scratch file, the smallest entry first: a heap of
+// the runs' current entries, whose top is replaced by the next entry of its
+// run and sifted down.
 bool NameIndexWriter::merge_runs(BlockWriter& out) {
+  struct Head {
+    NameEntry entry;
+    std::size_t run;
+  };
   std::vector<RunCursor> cursors(runs_.size());
-  std::vector<std::size_t> heap;
+  std::vector<Head> heap;
   bool failed = false;
-  auto later = [&](std::size_t a, std::size_t b) { return cursors[b].current < cursors[a].current; };
+  auto later = [](const Head& a, const Head& b) { return b.entry < a.entry; };
   for (std::size_t r = 0; r < runs_.size(); ++r) {
     cursors[r].bytes.resize(kMergeEntries * kNameEntrySize);
     cursors[r].next_offset = runs_[r].offset;
     cursors[r].left = runs_[r].count;
-    if (advance(scratch_, cursors[r], failed)) heap.push_back(r);
+    if (advance(scratch_, cursors[r], failed)) heap.push_back({cursors[r].current, r});
   }
   std::make_heap(heap.begin(), heap.end(), later);
   while (!heap.empty() && !failed) {
-    std::pop_heap(heap.begin(), heap.end(), later);
-    std::size_t r = heap.back();
-    put_entry(out, cursors[r].current);
-    if (advance(scratch_, cursors[r], failed)) {
-      std::push_heap(heap.begin(), heap.end(), later);
+    put_entry(out, heap.front().entry);
+    RunCursor& run = cursors[heap.front().run];
+    if (advance(scratch_, run, failed)) {
+      heap.front().entry = run.current;
     } else {
+      heap.front() = heap.back();
       heap.pop_back();
+    }
+    // Sifts the new top down to its place.
+    std::size_t at = 0;
+    const std::size_t size = heap.size();
+    while (true) {
+      std::size_t child = 2 * at + 1;
+      if (child >= size) break;
+      if (child + 1 < size && heap[child + 1].entry < heap[child].entry) ++child;
+      if (!(heap[child].entry < heap[at].entry)) break;
+      std::swap(heap[at], heap[child]);
+      at = child;
     }
   }
   return !failed;
