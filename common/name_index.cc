@@ -20,9 +20,8 @@ constexpr std::size_t kChunkEntries = kNameBlockEntries;
 // The word of eight bytes, the first the most significant.
 uint64_t load_big(const char* bytes) {
   uint64_t word = 0;
-  for (std::size_t i = 0; i < kWordBytes; ++i) {
-    word = (word << 8) | static_cast<unsigned char>(bytes[i]);
-  }
+  std::memcpy(&word, bytes, kWordBytes);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
   return word;
 }
 
@@ -34,9 +33,8 @@ void store_big(uint64_t word, char* out) {
 
 uint32_t load_u32(const char* bytes) {
   uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  }
+  std::memcpy(&value, bytes, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
   return value;
 }
 

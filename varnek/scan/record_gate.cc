@@ -2,6 +2,7 @@
 #include "varnek/scan/record_gate.h"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +20,24 @@ using form_bytes::kLeadForms;
 
 constexpr std::size_t kWordBits = 64;
 constexpr uint32_t kQuadMix = 0x9E3779B1u;
+
+// The bytes from 1 on that give a form character at the start of a name,
+// in rising order: a letter in either case, a blank from a dot.
+struct LeadBytes {
+  std::array<unsigned char, 4> bytes{};
+  std::size_t count = 0;
+};
+
+constexpr std::array<LeadBytes, kByteValues> make_lead_bytes() {
+  std::array<LeadBytes, kByteValues> leads{};
+  for (std::size_t byte = 1; byte < kByteValues; ++byte) {
+    LeadBytes& lead = leads[kLeadForms[byte]];
+    lead.bytes[lead.count++] = static_cast<unsigned char>(byte);
+  }
+  return leads;
+}
+
+constexpr std::array<LeadBytes, kByteValues> kLeadBytes = make_lead_bytes();
 
 }  // namespace
 
@@ -149,15 +168,22 @@ void RecordGate::add_pattern(const Form83& pattern) {
       third[byte / 64] |= uint64_t{1} << (byte % 64);
     }
   }
-  for (std::size_t first = 1; first < kByteValues; ++first) {
-    if (kLeadForms[first] != want_first) continue;
-    for (std::size_t second = 1; second < kByteValues; ++second) {
-      // A leading "*" fills the name part with "?", a leading dot with
-      // blanks; a dot in second place also gives a blank.
-      unsigned char form = first == '*' ? '?' : first == '.' ? ' ' : kLeadForms[second];
-      if (want_second != '?' && form != want_second) continue;
+  const LeadBytes& firsts = kLeadBytes[want_first];
+  for (std::size_t f = 0; f < firsts.count; ++f) {
+    std::size_t first = firsts.bytes[f];
+    auto set_pair = [&](std::size_t second) {
       bool plain_lead = !kFormBreaks[first] && !kFormBreaks[second];
       set(first, second, meets, plain_lead ? &third : nullptr);
+    };
+    // A leading "*" fills the name part with "?", a leading dot with
+    // blanks; a dot in second place also gives a blank.
+    bool fills = first == '*' || first == '.';
+    unsigned char filled = first == '*' ? '?' : ' ';
+    if (want_second == '?' || (fills && filled == want_second)) {
+      for (std::size_t second = 1; second < kByteValues; ++second) set_pair(second);
+    } else if (!fills) {
+      const LeadBytes& seconds = kLeadBytes[want_second];
+      for (std::size_t s = 0; s < seconds.count; ++s) set_pair(seconds.bytes[s]);
     }
   }
 }
