@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,13 +60,37 @@ bool quad_of(const char* chars, uint32_t& quad) {
 
 }  // namespace
 
+namespace {
+
+// Zeroed memory for the pairs; running out of it goes where running out of
+// memory for new goes.
+uint16_t* zeroed_pairs(std::size_t count) {
+  for (;;) {
+    if (void* pairs = std::calloc(count, sizeof(uint16_t))) return static_cast<uint16_t*>(pairs);
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+}  // namespace
+
 RecordGate::RecordGate()
-    : meets_(kPairs, kNever), thirds_(1), quads_((std::size_t{1} << kQuadBits) / kWordBits, 0) {
+    : meets_(zeroed_pairs(kPairs)),
+      thirds_(1),
+      quads_((std::size_t{1} << kQuadBits) / kWordBits, 0) {
+  static_assert(kNever == 0, "zeroed pairs meet nothing");
   thirds_[0].fill(~uint64_t{0});
 }
 
 void RecordGate::clear() {
-  std::fill(meets_.begin(), meets_.end(), kNever);
+  if (every_pair_set_) {
+    std::memset(meets_.get(), 0, kPairs * sizeof(uint16_t));
+  } else {
+    for (uint32_t pair : set_pairs_) meets_[pair] = kNever;
+  }
+  set_pairs_.clear();
+  every_pair_set_ = false;
   thirds_.resize(1);
   std::fill(quads_.begin(), quads_.end(), 0);
   patterns_ = false;
@@ -73,7 +100,9 @@ void RecordGate::clear() {
 void RecordGate::set(std::size_t first, std::size_t second, unsigned char meets,
                      const ThirdBytes* thirds) {
   const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
-  uint16_t& at = meets_[pair_of(bytes)];
+  std::size_t pair = pair_of(bytes);
+  uint16_t& at = meets_[pair];
+  if (at == kNever) set_pairs_.push_back(static_cast<uint32_t>(pair));
   unsigned kind = at & kKindMask;
   unsigned third = at >> kThirdShift;
   if (thirds == nullptr) {
@@ -152,7 +181,8 @@ void RecordGate::add_pattern(const Form83& pattern) {
   unsigned char want_first = static_cast<unsigned char>(pattern.chars[0]);
   unsigned char want_second = static_cast<unsigned char>(pattern.chars[1]);
   if (want_first == '?') {
-    std::fill(meets_.begin(), meets_.end(), kAlways);
+    std::fill(meets_.get(), meets_.get() + kPairs, kAlways);
+    every_pair_set_ = true;
     return;
   }
   bool by_quad = std::find(pattern.chars.begin(), pattern.chars.begin() + kQuadLength, '?') ==
@@ -265,7 +295,7 @@ bool name_separated(const char* field) {
 }
 
 [[gnu::noinline]] bool RecordGate::group_third_passes(const char* at, std::size_t stride) const {
-  const uint16_t* meets = meets_.data();
+  const uint16_t* meets = meets_.get();
   unsigned passes = 0;
   for (std::size_t j = 0; j < kMarkGroup; ++j) {
     const char* field = at + j * stride;
@@ -278,7 +308,7 @@ bool name_separated(const char* field) {
 // gone over record by record.
 std::size_t RecordGate::first_meeting_or_separated(const char* fields, std::size_t from,
                                                    std::size_t end, bool& separated) const {
-  const uint16_t* meets = meets_.data();
+  const uint16_t* meets = meets_.get();
   for (; from + kMarkGroup <= end; from += kMarkGroup) {
     const char* at = fields + from * kMainRecordSize;
     uint16_t m0 = meets[pair_of(at)];

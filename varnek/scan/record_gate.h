@@ -5,7 +5,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "varnek/scan/name_forms.h"
@@ -48,7 +50,7 @@ class RecordGate {
   // meet, or end. Four records are tested at a time: nearly all fail.
   std::size_t first_meeting(const char* fields, std::size_t stride,
                             std::size_t from, std::size_t end) const {
-    const uint16_t* meets = meets_.data();
+    const uint16_t* meets = meets_.get();
     for (; from + 4 <= end; from += 4) {
       const char* at = fields + from * stride;
       unsigned any = meets[pair_of(at)] | meets[pair_of(at + stride)] |
@@ -122,7 +124,14 @@ class RecordGate {
   void add_quad(const char* chars);
   void open_short_names();
 
-  std::vector<uint16_t> meets_;  // by pair_of
+  struct FreePairs {
+    void operator()(uint16_t* pairs) const { std::free(pairs); }
+  };
+  // By pair_of. Made zero (kNever) by the allocator, so that a call pays
+  // only for the pages its names touch; clear puts back what was set.
+  std::unique_ptr<uint16_t[], FreePairs> meets_;
+  std::vector<uint32_t> set_pairs_;  // the pairs set since the last clear
+  bool every_pair_set_ = false;      // a pattern let every pair through
   std::vector<ThirdBytes> thirds_;  // 0 stands for any third byte
   // A bit for each hash of the upper-cased first four bytes that an added
   // name or pattern begins with.
