@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,12 +48,26 @@ std::string join(const std::string& dir, std::string_view name) {
   return joined;
 }
 
-// Whether the entry exists; directory tells whether it is a directory
-// itself (not a link to one).
-bool entry_exists(const std::string& path, bool& directory) {
+// What is known of an entry met on the way: a directory itself, something
+// else, or a link (or an entry of a file system that does not say) that
+// has to be looked at through.
+enum class EntryKind { kDirectory, kOther, kUnknown };
+
+EntryKind kind_of_mode(mode_t mode) {
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  return S_ISLNK(mode) ? EntryKind::kUnknown : EntryKind::kOther;
+}
+
+EntryKind kind_of_type(unsigned char type) {
+  if (type == DT_DIR) return EntryKind::kDirectory;
+  return (type == DT_LNK || type == DT_UNKNOWN) ? EntryKind::kUnknown : EntryKind::kOther;
+}
+
+// Whether the entry exists (not followed when it is a link).
+bool entry_exists(const std::string& path, EntryKind& kind) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return false;
-  directory = S_ISDIR(info.st_mode);
+  kind = kind_of_mode(info.st_mode);
   return true;
 }
 
@@ -66,13 +81,18 @@ std::string lower_ascii(std::string_view text) {
 // first name in byte order among those equal ignoring ASCII case, with the
 // directory's change time when it was read.
 struct Listing {
+  struct Entry {
+    std::string name;
+    EntryKind kind = EntryKind::kUnknown;
+  };
   struct timespec changed = {};
   // Whether the change time was old enough when the directory was read that
   // any later change shows as a new time: a file system stamps a change with
   // a clock of coarse steps (two seconds on some), so a change made within
   // the same step as the reading may leave the time as it was.
   bool settled = false;
-  std::unordered_map<std::string, std::string> by_lower;
+  bool read = false;
+  std::unordered_map<std::string, Entry> by_lower;
 };
 
 // Seconds within which a directory's change time is not trusted to show
@@ -96,41 +116,94 @@ std::unordered_map<std::string, Listing>& listings() {
   return *cache;
 }
 
-// The listing of dir, read anew when forced or when the directory changed.
-const Listing* listing_of(const std::string& dir, bool force, bool& fresh) {
-  const char* name = dir.empty() ? "." : dir.c_str();
+// A directory's change time, looked at once for one lookup.
+struct DirectoryTime {
+  bool known = false;
+  struct timespec changed = {};
+};
+
+void add_entry(Listing& listing, const struct dirent64& entry) {
+  std::string_view candidate(entry.d_name);
+  Listing::Entry& best = listing.by_lower[lower_ascii(candidate)];
+  if (best.name.empty() || candidate < best.name) {
+    best.name = std::string(candidate);
+    best.kind = kind_of_type(entry.d_type);
+  }
+}
+
+// Reads the entries of the open directory into the listing; a reading
+// error ends the listing where it came, as it ends readdir.
+void read_entries(int fd, Listing& listing) {
+  constexpr std::size_t kBufferSize = 32768;
+  alignas(struct dirent64) static char buffer[kBufferSize];
+  listing.by_lower.clear();
+  for (;;) {
+    ssize_t got = ::getdents64(fd, buffer, kBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      add_entry(listing, *entry);
+      at += entry->d_reclen;
+    }
+  }
+}
+
+// Reads dir into its listing, with the change time given or, for a
+// directory not looked at yet, the one of the directory opened.
+bool read_listing(const char* name, Listing& listing, DirectoryTime& time) {
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat info;
+  if (!time.known) {
+    if (::fstat(fd, &info) != 0) {
+      ::close(fd);
+      return false;
+    }
+    time.changed = info.st_mtim;
+    time.known = true;
+  }
   struct timespec now = {};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  struct stat info;
-  if (::stat(name, &info) != 0) return nullptr;
+  listing.changed = time.changed;
+  listing.settled = settled_at(time.changed, now);
+  read_entries(fd, listing);
+  listing.read = true;
+  ::close(fd);
+  return true;
+}
+
+// The listing of dir, read anew when forced or when the directory changed.
+// The directory's time is looked at once for both tries of one lookup.
+const Listing* listing_of(const std::string& dir, bool force, bool& fresh,
+                          DirectoryTime& time) {
+  const char* name = dir.empty() ? "." : dir.c_str();
   Listing& listing = listings()[dir];
   fresh = false;
-  if (!force && !listing.by_lower.empty() &&
-      same_time(listing.changed, info.st_mtim)) {
-    return &listing;
+  if (listing.read) {
+    struct stat info;
+    if (!time.known) {
+      if (::stat(name, &info) != 0) return nullptr;
+      time.changed = info.st_mtim;
+      time.known = true;
+    }
+    if (!force && same_time(listing.changed, time.changed)) return &listing;
   }
   fresh = true;
-  DIR* handle = ::opendir(name);
-  if (handle == nullptr) return nullptr;
-  listing.by_lower.clear();
-  listing.changed = info.st_mtim;
-  listing.settled = settled_at(info.st_mtim, now);
-  while (const struct dirent* entry = ::readdir(handle)) {
-    std::string_view candidate(entry->d_name);
-    std::string& best = listing.by_lower[lower_ascii(candidate)];
-    if (best.empty() || candidate < best) best = std::string(candidate);
-  }
-  ::closedir(handle);
-  return &listing;
+  return read_listing(name, listing, time) ? &listing : nullptr;
 }
 
 // The entry of dir equal to name ignoring ASCII case, the first in byte
 // order when several are; empty when there is none.
-std::string find_case_match(const std::string& dir, std::string_view name, bool& directory) {
+std::string find_case_match(const std::string& dir, std::string_view name, EntryKind& kind) {
   std::string key = lower_ascii(name);
   bool fresh = false;
+  DirectoryTime time;
   for (bool force : {false, true}) {
-    const Listing* listing = listing_of(dir, force, fresh);
+    const Listing* listing = listing_of(dir, force, fresh, time);
     if (listing == nullptr) return {};
     auto found = listing->by_lower.find(key);
     if (found == listing->by_lower.end()) {
@@ -141,24 +214,27 @@ std::string find_case_match(const std::string& dir, std::string_view name, bool&
       if (fresh || listing->settled) break;
       continue;
     }
-    // A name kept in the listing but gone from the disk is looked for once
-    // more.
-    if (fresh || entry_exists(join(dir, found->second), directory)) {
-      return found->second;
+    // A fresh or settled listing of an unchanged directory holds what is
+    // on the disk. A name kept in another listing but gone from the disk
+    // is looked for once more.
+    if (fresh || listing->settled) {
+      kind = found->second.kind;
+      return found->second.name;
     }
-    if (fresh) break;
+    if (entry_exists(join(dir, found->second.name), kind)) return found->second.name;
   }
   return {};
 }
 
-// The entry of dir that a component names: exactly that name, else the
-// first equal to it ignoring ASCII case; empty when there is none.
-// Directory tells whether the entry was seen to be a directory on the way.
-std::string resolve_component(const std::string& dir, std::string_view part, bool& directory) {
-  directory = false;
+// The entry of dir that a component names: exactly that name (unless it is
+// known to be missing), else the first equal to it ignoring ASCII case;
+// empty when there is none. Kind tells what the entry was seen to be.
+std::string resolve_component(const std::string& dir, std::string_view part, EntryKind& kind,
+                              bool exact_missing = false) {
+  kind = EntryKind::kUnknown;
   std::string exact = join(dir, part);
-  if (entry_exists(exact, directory)) return exact;
-  std::string match = find_case_match(dir, part, directory);
+  if (!exact_missing && entry_exists(exact, kind)) return exact;
+  std::string match = find_case_match(dir, part, kind);
   return match.empty() ? std::string() : join(dir, match);
 }
 
@@ -195,22 +271,50 @@ const std::string* known_directory(std::string_view prefix) {
   return found == known_directories().end() ? nullptr : &found->second;
 }
 
-// Seen tells that the entry was found to be a directory already; a link
-// to one is looked at through the link.
-void remember_directory(std::string_view prefix, const std::string& host, bool seen) {
-  struct stat info;
-  if (seen || (::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-    known_directories().insert_or_assign(std::string(prefix), host);
+// The key of a resolved directory written as it is on the disk: every
+// component of it is there under exactly that name, so the host path
+// resolves to itself. root is the key's start ("/" or the working
+// directory's).
+std::string key_of_host(std::string_view root, const std::string& host) {
+  std::string key(root);
+  for (std::string_view part : split_components(host)) {
+    key += part;
+    key += '\0';
   }
+  return key;
+}
+
+// Keeps a resolved entry when it is a directory (a link to one is looked
+// at through the link), under the text's prefix and under its host path,
+// so that paths written in either case find it.
+void remember_directory(std::string_view root, std::string_view prefix,
+                        const std::string& host, EntryKind kind) {
+  struct stat info;
+  if (kind == EntryKind::kOther) return;
+  if (kind == EntryKind::kUnknown &&
+      (::stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    return;
+  }
+  KnownDirectories& known = known_directories();
+  known.insert_or_assign(std::string(prefix), host);
+  std::string own = key_of_host(root, host);
+  if (own != prefix) known.insert_or_assign(std::move(own), host);
 }
 
 // A path text with its directory components resolved: the host directory,
 // the last component as written, and whether every directory was found.
+// The keys of the text's prefixes, the last component's included, are kept
+// for remembering what the last component resolves to.
 struct PathWalk {
   std::string directory;
   std::string_view last;
   bool resolving = true;
   bool trailing = false;
+  std::string prefixes;  // "/" or the working directory's key, then components
+  std::size_t root_length = 0;
+  std::string_view root() const { return std::string_view(prefixes).substr(0, root_length); }
+  // The key of the whole text, the last component's included.
+  std::string_view whole() const { return prefixes; }
 };
 
 // Resolves the directory components of a text that is not empty once its
@@ -221,19 +325,20 @@ PathWalk walk_directories(std::string_view text) {
   walk.trailing = is_separator(text.back());
   std::vector<std::string_view> parts = split_components(text);
 
-  // The directory components as written, each ended by a NUL, after the
-  // root or the working directory: prefix i ends at ends[i]. The deepest
-  // one already resolved is where the walk starts.
+  // The components as written, each ended by a NUL, after the root or the
+  // working directory: prefix i ends at ends[i]. The deepest directory
+  // already resolved is where the walk starts.
   const std::size_t directories = parts.empty() ? 0 : parts.size() - 1;
-  std::string prefixes = absolute ? "/" : working_directory_key();
-  prefixes.reserve(prefixes.size() + text.size() + 1);
-  std::vector<std::size_t> ends(directories);
-  for (std::size_t i = 0; i < directories; ++i) {
-    prefixes += parts[i];
-    prefixes += '\0';
-    ends[i] = prefixes.size();
+  walk.prefixes = absolute ? "/" : working_directory_key();
+  walk.root_length = walk.prefixes.size();
+  walk.prefixes.reserve(walk.prefixes.size() + text.size() + 1);
+  std::vector<std::size_t> ends(parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    walk.prefixes += parts[i];
+    walk.prefixes += '\0';
+    ends[i] = walk.prefixes.size();
   }
-  auto prefix = [&](std::size_t i) { return std::string_view(prefixes).substr(0, ends[i]); };
+  auto prefix = [&](std::size_t i) { return std::string_view(walk.prefixes).substr(0, ends[i]); };
   walk.directory = absolute ? "/" : "";
   std::size_t first = 0;
   for (std::size_t i = directories; i > 0; --i) {
@@ -246,11 +351,11 @@ PathWalk walk_directories(std::string_view text) {
   for (std::size_t i = first; i < directories; ++i) {
     std::string_view part = parts[i];
     if (walk.resolving) {
-      bool directory = false;
-      std::string resolved = resolve_component(walk.directory, part, directory);
+      EntryKind kind = EntryKind::kUnknown;
+      std::string resolved = resolve_component(walk.directory, part, kind);
       if (!resolved.empty()) {
         walk.directory = std::move(resolved);
-        remember_directory(prefix(i), walk.directory, directory);
+        remember_directory(walk.root(), prefix(i), walk.directory, kind);
         continue;
       }
       // New files are created under the name as written.
@@ -260,6 +365,30 @@ PathWalk walk_directories(std::string_view text) {
   }
   if (!parts.empty()) walk.last = parts.back();
   return walk;
+}
+
+// The host path of a text whose directories are resolved: the last
+// component as a directory resolved before, else resolved now (not tried
+// under the name written when that is known to be missing), else as
+// written.
+std::string resolve_last(PathWalk& walk, bool exact_missing) {
+  std::string result;
+  if (walk.resolving) {
+    if (const std::string* known = known_directory(walk.whole())) {
+      result = *known;
+    } else {
+      EntryKind kind = EntryKind::kUnknown;
+      result = resolve_component(walk.directory, walk.last, kind, exact_missing);
+      // A last component is mostly a file: only one seen to be a directory
+      // itself is kept, without a look through a link.
+      if (!result.empty() && kind == EntryKind::kDirectory) {
+        remember_directory(walk.root(), walk.whole(), result, kind);
+      }
+    }
+  }
+  if (result.empty()) result = join(walk.directory, walk.last);
+  if (walk.trailing) result += '/';
+  return result;
 }
 
 bool drop_drive(std::string_view& text) {
@@ -275,12 +404,14 @@ std::string host_path(std::string_view text) {
   if (!drop_drive(text)) return {};
   PathWalk walk = walk_directories(text);
   if (walk.last.empty()) return walk.directory;
-  std::string result;
-  bool directory = false;
-  if (walk.resolving) result = resolve_component(walk.directory, walk.last, directory);
-  if (result.empty()) result = join(walk.directory, walk.last);
-  if (walk.trailing) result += '/';
-  return result;
+  return resolve_last(walk, false);
+}
+
+std::string host_path_other_case(std::string_view text) {
+  if (!drop_drive(text)) return {};
+  PathWalk walk = walk_directories(text);
+  if (walk.last.empty()) return walk.directory;
+  return resolve_last(walk, true);
 }
 
 std::string host_path_as_written(std::string_view text) {

@@ -1,7 +1,6 @@
 // Index lookup: sending one indexed file of a pass and its report rows.
 #include "varnek/requests/index_lookup.h"
 
-#include <cinttypes>
 #include <string>
 
 #include "common/host/console.h"
@@ -20,9 +19,9 @@ namespace {
 // kPieceWidth characters.
 constexpr std::size_t kFirstLineWidth = 53;
 constexpr std::size_t kPieceWidth = 54;
-constexpr char kFirstRowFormat[] = "%-12s %9" PRId64 "  %s\n";
 constexpr char kContinuationIndent[] = "                        ";  // 24 blanks
 constexpr std::size_t kNameColumn = 12;
+constexpr std::size_t kSizeColumn = 9;
 
 constexpr int kErrPathIndex = 1;
 constexpr int kErrDescIndex = 9;
@@ -121,15 +120,22 @@ void list_sent_file(Run& run, const std::string& listed_name, const std::string&
   }
 }
 
+// The first row is "%-12s %9d  %s" of name, size and piece (name and piece
+// up to a NUL, as "%s" takes them), the others the piece indented.
 void write_row(std::string& rows, bool& first_written, std::string_view name,
                int64_t size, std::string_view piece) {
-  std::string text(piece);
   if (first_written) {
-    rows += kContinuationIndent + text + "\n";
+    rows += kContinuationIndent;
+    rows += piece;
+    rows += '\n';
     return;
   }
-  rows += format_text(kFirstRowFormat, std::string(name).c_str(), size,
-                      text.c_str());
+  append_left_aligned(rows, name, kNameColumn);
+  rows += ' ';
+  append_right_aligned(rows, size, kSizeColumn);
+  rows += "  ";
+  rows += up_to_nul(piece);
+  rows += '\n';
   first_written = true;
 }
 
@@ -168,7 +174,9 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
                             std::string_view request_password,
                             const UpdateTime& update, std::string_view long_name) {
   std::string name = long_name.empty() ? record.name : std::string(long_name);
-  console_write(format_text("\nFile     %s", name.c_str()));
+  std::string shown = "\nFile     ";
+  shown += up_to_nul(name);
+  console_write(shown);
   PathIndexRecord area;
   // A record that points outside its index file names nothing to send.
   if (!read_area(run, record, area)) return SendState::kMissing;

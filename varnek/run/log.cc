@@ -1,8 +1,6 @@
 // The activity log: one line per event, chosen by a numeric log code.
 #include "varnek/run/log.h"
 
-#include <cinttypes>
-
 #include "common/host/clock.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
@@ -45,12 +43,20 @@ constexpr LogForm kForms[] = {
     {27, "+", "(NotNewer) ", "\n"},
 };
 
-// The last two digits of a date or time field, as "%02d" gives them.
-std::string two_digits(int value) {
-  if (value < 0) return format_text("%02d", value % 100);
+// Appends the last two digits of a date or time field, as "%02d" gives them.
+void append_two_digits(std::string& out, int value) {
+  if (value < 0) {
+    out += format_text("%02d", value % 100);
+    return;
+  }
   int last = value % 100;
-  return {static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
+  out += static_cast<char>('0' + last / 10);
+  out += static_cast<char>('0' + last % 10);
 }
+
+// Room for the fixed parts of any line besides its text and address.
+constexpr std::size_t kLineRoom = 64;
+constexpr std::size_t kSizeWidth = 9;
 
 }  // namespace
 
@@ -74,26 +80,50 @@ std::string format_log_line(int code, std::string_view date,
                             std::string_view time, std::string_view text,
                             int64_t size, std::string_view our_address,
                             int32_t baud) {
-  std::string head = std::string(date) + " " + std::string(time) + " - ";
-  std::string body(up_to_nul(text));
+  std::string line;
+  line.reserve(kLineRoom + text.size() + our_address.size());
+  auto head = [&](const char* mark) {
+    line += mark;
+    line += ' ';
+    line += date;
+    line += ' ';
+    line += time;
+    line += " - ";
+  };
+  std::string_view body = up_to_nul(text);
   switch (code) {
     case 3:
-      return "+ " + head + format_text("(Sende %9" PRId64 ") ", size) + body + "\n";
     case 7:
-      return "+ " + head + format_text("(Sende Magic %9" PRId64 ") ", size) + body +
-             "\n";
+      head("+");
+      line += code == 3 ? "(Sende " : "(Sende Magic ";
+      append_right_aligned(line, size, kSizeWidth);
+      line += ") ";
+      line += body;
+      line += '\n';
+      return line;
     case 15:
-      return ": " + head + "OurAka " + std::string(our_address) +
-             format_text(" Baud %d", baud) + "\n";
+      head(":");
+      line += "OurAka ";
+      line += our_address;
+      line += " Baud ";
+      append_right_aligned(line, baud, 0);
+      line += '\n';
+      return line;
     case 21:
-      return "+ " + head + varnek_version_text(" Gamma End") + "\n\n";
+      head("+");
+      line += varnek_version_text(" Gamma End");
+      line += "\n\n";
+      return line;
     default:
       break;
   }
   for (const LogForm& form : kForms) {
     if (form.code == code) {
-      return std::string(form.mark_and_head) + " " + head + form.before_text +
-             body + form.after_text;
+      head(form.mark_and_head);
+      line += form.before_text;
+      line += body;
+      line += form.after_text;
+      return line;
     }
   }
   return std::string();
@@ -102,10 +132,18 @@ std::string format_log_line(int code, std::string_view date,
 void write_log(Run& run, int code, std::string_view text) {
   if (!run.log.is_open()) return;
   LocalTime now = local_now();
-  std::string date = two_digits(now.day) + "." + two_digits(now.month) + "." +
-                     two_digits(now.year);
-  std::string time = two_digits(now.hour) + ":" + two_digits(now.minute) + ":" +
-                     two_digits(now.second);
+  std::string date;
+  append_two_digits(date, now.day);
+  date += '.';
+  append_two_digits(date, now.month);
+  date += '.';
+  append_two_digits(date, now.year);
+  std::string time;
+  append_two_digits(time, now.hour);
+  time += ':';
+  append_two_digits(time, now.minute);
+  time += ':';
+  append_two_digits(time, now.second);
   std::string line = format_log_line(code, date, time, text,
                                      run.counters.last_size, run.our_address,
                                      run.session.baud);
