@@ -312,6 +312,7 @@ struct PathWalk {
   bool trailing = false;
   std::string prefixes;  // "/" or the working directory's key, then components
   std::size_t root_length = 0;
+  bool keyed = true;  // whether prefixes holds the keys
   std::string_view root() const { return std::string_view(prefixes).substr(0, root_length); }
   // The key of the whole text, the last component's included.
   std::string_view whole() const { return prefixes; }
@@ -329,6 +330,15 @@ PathWalk walk_directories(std::string_view text) {
   // working directory: prefix i ends at ends[i]. The deepest directory
   // already resolved is where the walk starts.
   const std::size_t directories = parts.empty() ? 0 : parts.size() - 1;
+  // A name alone in the working directory (a configuration or session
+  // file) is resolved without the keys: it needs no look at the working
+  // directory itself.
+  walk.keyed = absolute || directories > 0;
+  if (!walk.keyed) {
+    walk.directory = "";
+    if (!parts.empty()) walk.last = parts.back();
+    return walk;
+  }
   walk.prefixes = absolute ? "/" : working_directory_key();
   walk.root_length = walk.prefixes.size();
   walk.prefixes.reserve(walk.prefixes.size() + text.size() + 1);
@@ -374,14 +384,14 @@ PathWalk walk_directories(std::string_view text) {
 std::string resolve_last(PathWalk& walk, bool exact_missing) {
   std::string result;
   if (walk.resolving) {
-    if (const std::string* known = known_directory(walk.whole())) {
+    if (const std::string* known = walk.keyed ? known_directory(walk.whole()) : nullptr) {
       result = *known;
     } else {
       EntryKind kind = EntryKind::kUnknown;
       result = resolve_component(walk.directory, walk.last, kind, exact_missing);
       // A last component is mostly a file: only one seen to be a directory
       // itself is kept, without a look through a link.
-      if (!result.empty() && kind == EntryKind::kDirectory) {
+      if (!result.empty() && kind == EntryKind::kDirectory && walk.keyed) {
         remember_directory(walk.root(), walk.whole(), result, kind);
       }
     }

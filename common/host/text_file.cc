@@ -260,20 +260,22 @@ int TextReader::next_byte() {
 }
 
 std::string to_text_mode(std::string_view text) {
+  // Whole runs between line ends at a time, found with memchr: most texts
+  // are one line or a few long ones.
+  std::size_t line_ends = 0;
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) {
+    ++line_ends;
+  }
   std::string stored;
-  stored.reserve(text.size() + static_cast<std::size_t>(
-                                   std::count(text.begin(), text.end(), '\n')));
-  // Whole runs between line ends at a time.
-  while (!text.empty()) {
+  stored.reserve(text.size() + line_ends);
+  while (line_ends > 0) {
     std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) {
-      stored += text;
-      break;
-    }
-    stored += text.substr(0, end);
+    stored.append(text.data(), end);
     stored += "\r\n";
     text.remove_prefix(end + 1);
+    --line_ends;
   }
+  stored += text;
   return stored;
 }
 

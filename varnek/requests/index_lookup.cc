@@ -58,7 +58,9 @@ bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
   if (!files.paths.is_open()) fatal_file_error(run, kErrPathIndex, path_index_name(run));
   bool area_read = true;
   if (record.path_no != files.area_no || files.area_no == 0) {
-    area_read = read_path_record(files.paths, record.path_no, files.area);
+    char bytes[kPathRecordSize];
+    area_read = files.path_blocks.read(files.paths, record.path_no, bytes);
+    if (area_read) files.area = decode_path_record(bytes);
     files.area_no = area_read ? record.path_no : 0;
     files.area_directory.clear();
   }
@@ -155,6 +157,8 @@ void open_pass_index_files(Run& run) {
   close_pass_index_files(run);
   files.opened = true;
   files.pass = run.pass;
+  files.path_blocks.reset();
+  files.desc_blocks.reset();
   // Held for the pass, they are not counted by a fatal exit, which counts
   // the files as they stood when each send opened and closed them itself.
   if (files.paths.open(path_index_name(run), OpenMode::kRead)) files.paths.set_counted(false);
@@ -165,6 +169,8 @@ void close_pass_index_files(Run& run) {
   PassIndexFiles& files = run.pass_files;
   files.paths.close();
   files.descs.close();
+  files.path_blocks.reset();
+  files.desc_blocks.reset();
   files.opened = false;
   files.area_no = 0;
   files.area_directory.clear();
@@ -186,10 +192,11 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   if (!password.empty() && request_password != password) {
     return SendState::kPasswordError;
   }
-  DescIndexRecord description;
-  if (!read_desc_record(run.pass_files.descs, record.desc_no, description)) {
+  char desc_bytes[kDescRecordSize];
+  if (!run.pass_files.desc_blocks.read(run.pass_files.descs, record.desc_no, desc_bytes)) {
     return SendState::kMissing;
   }
+  DescIndexRecord description = decode_desc_record(desc_bytes);
   // A directory too long for the path record stands in the long-name index.
   const std::string* long_path = run.long_names.path_of(record.path_no);
   if (long_path != nullptr) area.path = *long_path;
