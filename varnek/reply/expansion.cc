@@ -34,10 +34,15 @@ void expand_macros(const MacroTable& table, std::string& line) {
   bool replaced = false;
   // One occurrence per macro and pass: a later pass reaches the next one,
   // and a value holding a macro name is expanded by a later macro or pass.
+  // A pass that replaces nothing leaves the line as it was, and so would
+  // every pass after it.
   for (int pass = 0; pass < kExpansionPasses; ++pass) {
+    bool replaced_in_pass = false;
     for (const Macro& macro : table.entries) {
-      if (replace_first(macro, line)) replaced = true;
+      if (replace_first(macro, line)) replaced_in_pass = true;
     }
+    if (!replaced_in_pass) break;
+    replaced = true;
   }
   // An overlong line is cut before its line end, so that it still ends one.
   if (replaced && line.size() > kMaxTemplateLine) {
