@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "common/host/files.h"
 
@@ -26,7 +26,8 @@ class RecordBlockReader {
 
  private:
   std::size_t record_size_;
-  std::vector<char> block_;
+  std::size_t block_size_;
+  std::unique_ptr<char[]> block_;  // made at the first read
   int64_t block_offset_ = -1;  // file offset of block_[0], -1 for none
   std::size_t block_filled_ = 0;
 };

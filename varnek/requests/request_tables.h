@@ -90,6 +90,6 @@ struct PassIndexFiles {
   std::string area_directory;  // its path as a host directory, once resolved
   // The path index is small and read whole in a few blocks; descriptions
   // of the files of a family follow each other.
-  RecordBlockReader path_blocks{kPathRecordSize, 128};
+  RecordBlockReader path_blocks{kPathRecordSize, 32};
   RecordBlockReader desc_blocks{kDescRecordSize, 4};
 };
