@@ -53,7 +53,7 @@ PassIndexFiles& pass_index_files(Run& run) {
 // in that order. The fatal exit counts the files that were open at this
 // point when each send opened the two itself: the path index at Err: 9,
 // neither at Err: 1.
-bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
+bool read_area(Run& run, const MainIndexRecord& record, const PathIndexRecord*& area) {
   PassIndexFiles& files = pass_index_files(run);
   if (!files.paths.is_open()) fatal_file_error(run, kErrPathIndex, path_index_name(run));
   bool area_read = true;
@@ -64,7 +64,7 @@ bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
     files.area_no = area_read ? record.path_no : 0;
     files.area_directory.clear();
   }
-  if (area_read) area = files.area;
+  if (area_read) area = &files.area;
   if (!files.descs.is_open()) {
     files.paths.set_counted(true);
     fatal_file_error(run, kErrDescIndex, desc_index_name(run));
@@ -79,14 +79,14 @@ bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
 // also finds it in another case (host is then left empty). A name of an
 // area's directory that is there only in another case is opened under the
 // name its directory's listing gives.
-bool open_sent_file(Run& run, const PathIndexRecord& area, std::string_view name,
+bool open_sent_file(Run& run, const std::string& area_path, std::string_view name,
                     const std::string& full_name, HostFile& file, std::string& host) {
   host.clear();
   PassIndexFiles& files = run.pass_files;
-  bool in_directory = !area.path.empty() && (area.path.back() == '\\' || area.path.back() == '/');
+  bool in_directory = !area_path.empty() && (area_path.back() == '\\' || area_path.back() == '/');
   bool plain_name = !name.empty() && name.find_first_of("\\/") == std::string_view::npos;
   if (in_directory && plain_name) {
-    if (files.area_directory.empty()) files.area_directory = host_path(area.path);
+    if (files.area_directory.empty()) files.area_directory = host_path(area_path);
     const std::string& directory = files.area_directory;
     if (!directory.empty()) {
       host = directory;
@@ -180,14 +180,13 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
                             std::string_view request_password,
                             const UpdateTime& update, std::string_view long_name) {
   std::string name = long_name.empty() ? record.name : std::string(long_name);
-  std::string shown = "\nFile     ";
-  shown += up_to_nul(name);
-  console_write(shown);
-  PathIndexRecord area;
+  console_write("\nFile     ");
+  console_write(up_to_nul(name));
+  const PathIndexRecord* area = nullptr;
   // A record that points outside its index file names nothing to send.
   if (!read_area(run, record, area)) return SendState::kMissing;
-  if (area.access_level > run.call.access_level) return SendState::kAccessDenied;
-  std::string password = area.password;
+  if (area->access_level > run.call.access_level) return SendState::kAccessDenied;
+  std::string password = area->password;
   text_trim(password);
   if (!password.empty() && request_password != password) {
     return SendState::kPasswordError;
@@ -199,11 +198,11 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   DescIndexRecord description = decode_desc_record(desc_bytes);
   // A directory too long for the path record stands in the long-name index.
   const std::string* long_path = run.long_names.path_of(record.path_no);
-  if (long_path != nullptr) area.path = *long_path;
-  std::string full_name = area.path + name;
+  const std::string& area_path = long_path != nullptr ? *long_path : area->path;
+  std::string full_name = area_path + name;
   HostFile file;
   std::string host;
-  if (!open_sent_file(run, area, name, full_name, file, host)) {
+  if (!open_sent_file(run, area_path, name, full_name, file, host)) {
     report_missing_file(run, full_name);
     return SendState::kMissing;
   }
@@ -217,10 +216,13 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   file.close();
   // A CD file goes out as a copy on the hard disk; a copy that fails is
   // not sent, like a file missing on disk.
-  std::string listed_name = full_name;
+  std::string staged_name;
+  const std::string* listed_name = &full_name;
   ListedFile kind = ListedFile::kToSend;
   if (record.on_cd == 1 && !run.settings.tempdir.empty()) {
-    if (!stage_cd_file(run, full_name, name, listed_name)) return SendState::kMissing;
+    staged_name = full_name;
+    if (!stage_cd_file(run, full_name, name, staged_name)) return SendState::kMissing;
+    listed_name = &staged_name;
     kind = ListedFile::kMadeForCall;
     host.clear();
   }
@@ -228,7 +230,7 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   run.counters.plain_bytes_sent += size;
   run.counters.total_bytes_sent += size;
   write_log(run, kLogSent, full_name);
-  list_sent_file(run, listed_name, host, kind);
+  list_sent_file(run, *listed_name, host, kind);
   // A report that lost a row must not go out as if it were complete.
   if (!append_to_reply(run, sent_file_rows(name, size, description.text,
                                            long_names_configured(run.settings)))) {
@@ -247,6 +249,12 @@ std::string sent_file_rows(std::string_view name, int64_t size,
     name = {};
   }
   bool first_written = false;
+  if (description.size() <= kFirstLineWidth) {
+    // A description of at most 53 characters stands on the first line as
+    // it was read.
+    write_row(rows, first_written, name, size, description);
+    return rows;
+  }
   std::string rest(description);
   while (rest.size() > kFirstLineWidth) {
     std::size_t length = piece_length(rest);
