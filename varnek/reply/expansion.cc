@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kExpansionPasses = 26;
+constexpr std::size_t kCopyBatch = 16 * 1024;
 constexpr int kYearDigits = 100;  // the date shows the last two digits
 constexpr char kFreqProcText[] = "Varnek/2 V1.02b";
 
@@ -76,10 +77,18 @@ void refresh_macro_values_at(Run& run, const LocalTime& now) {
 }
 
 bool copy_template(const MacroTable& table, TextReader& in, TextWriter& out) {
+  // The lines go out together, in writes of up to kCopyBatch bytes: nothing
+  // else is written while a template is copied, so a failed write ends the
+  // copy all the same, and a packet that fails is discarded whole.
   std::string line;
+  std::string batch;
   while (in.read_piece(line, kMaxTemplateLine)) {
     expand_macros(table, line);
-    if (!out.write(line)) return false;
+    batch += line;
+    if (batch.size() >= kCopyBatch) {
+      if (!out.write(batch)) return false;
+      batch.clear();
+    }
   }
-  return true;
+  return batch.empty() || out.write(batch);
 }
