@@ -171,6 +171,8 @@ TEST_F(HostPathTest, ListedDirectoryIsReadAgainOnlyWhenItChanged) {
 // over one kept for another case.
 TEST_F(HostPathTest, KeptDirectoriesGiveWhatAFirstLookupGives) {
   const std::string root = root_.string();
+  fs::create_directory(root_ / "Mixed");
+  fs::create_directory(root_ / "mixed");
   struct Case {
     std::string text;
     std::string expected;
@@ -178,6 +180,10 @@ TEST_F(HostPathTest, KeptDirectoriesGiveWhatAFirstLookupGives) {
   const std::vector<Case> cases = {
       {"ABC\\X", "Abc/X"},
       {"aBC\\X", "aBC/X"},
+      {"MIXED\\X", "Mixed/X"},
+      {"mixed\\X", "mixed/X"},
+      {"MIXED", "Mixed"},
+      {"mixed", "mixed"},
       {"Abc\\X", "Abc/X"},
       {"abc", "Abc"},
       {"aBC", "aBC"},
