@@ -226,17 +226,18 @@ TEST_F(HostPathTest, SettledListingSeesEntriesReplacedAndRemoved) {
 // A last component that is a file or a link is not kept as a directory:
 // what is made under its name later is seen.
 TEST_F(HostPathTest, OnlyDirectoriesAreKeptAsLastComponents) {
+  const std::string root = root_.string();
   std::ofstream(root_ / "Plain") << "x";
   fs::create_directory(root_ / "real");
   fs::create_directory_symlink(root_ / "real", root_ / "Link");
-  EXPECT_EQ(host_path("PLAIN"), "Plain");
-  EXPECT_EQ(host_path("LINK"), "Link");
+  EXPECT_EQ(host_path(root_text() + "\\PLAIN"), root + "/Plain");
+  EXPECT_EQ(host_path(root_text() + "\\LINK"), root + "/Link");
   fs::remove(root_ / "Plain");
   fs::create_directories(root_ / "plain" / "sub");
   fs::remove(root_ / "Link");
   fs::create_directory(root_ / "link");
-  EXPECT_EQ(host_path("PLAIN\\SUB"), "plain/sub");
-  EXPECT_EQ(host_path("LINK"), "link");
+  EXPECT_EQ(host_path(root_text() + "\\PLAIN\\SUB"), root + "/plain/sub");
+  EXPECT_EQ(host_path(root_text() + "\\LINK"), root + "/link");
 }
 
 // What host_path gives, for texts whose last component is not there under
