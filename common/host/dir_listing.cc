@@ -41,6 +41,7 @@ struct Listing {
   struct Entry {
     std::string name;
     EntryKind kind = EntryKind::kUnknown;
+    bool several = false;  // more than one name is equal to it ignoring case
   };
   struct timespec changed = {};
   // Whether the change time was old enough when the directory was read that
@@ -82,6 +83,7 @@ struct DirectoryTime {
 void add_entry(Listing& listing, const struct dirent64& entry) {
   std::string_view candidate(entry.d_name);
   Listing::Entry& best = listing.by_lower[lower_ascii(candidate)];
+  if (!best.name.empty()) best.several = true;
   if (best.name.empty() || candidate < best.name) {
     best.name = std::string(candidate);
     best.kind = kind_of_type(entry.d_type);
@@ -153,16 +155,8 @@ const Listing* listing_of(const std::string& dir, bool force, bool& fresh,
   return read_listing(name, listing, time) ? &listing : nullptr;
 }
 
-}  // namespace
-
-std::string join_path(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  std::string joined = dir;
-  if (joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
-}
-
+// Whether the entry exists (not followed when it is a link); kind tells
+// what it is.
 bool entry_exists(const std::string& path, EntryKind& kind) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return false;
@@ -170,10 +164,13 @@ bool entry_exists(const std::string& path, EntryKind& kind) {
   return true;
 }
 
-std::string find_case_match(const std::string& dir, std::string_view name, EntryKind& kind) {
+// The entry of dir equal to name ignoring ASCII case, the first in byte
+// order when several are; empty when there is none. The directory's time
+// is taken from time when it was looked at already in this lookup.
+std::string case_match(const std::string& dir, std::string_view name, EntryKind& kind,
+                       DirectoryTime& time) {
   std::string key = lower_ascii(name);
   bool fresh = false;
-  DirectoryTime time;
   for (bool force : {false, true}) {
     const Listing* listing = listing_of(dir, force, fresh, time);
     if (listing == nullptr) return {};
@@ -198,3 +195,49 @@ std::string find_case_match(const std::string& dir, std::string_view name, Entry
   return {};
 }
 
+// What a settled listing kept from before says of name when the directory
+// has not changed since: the entry of exactly that name, else the one equal
+// to it ignoring case, else none (answer empty). False when it cannot say
+// (no settled listing, a changed or unreadable directory, or several names
+// equal to name ignoring case, one of which might be name itself); time
+// then holds what was seen of the directory.
+bool settled_answer(const std::string& dir, std::string_view name, std::string& answer,
+                    EntryKind& kind, DirectoryTime& time) {
+  auto kept = listings().find(dir);
+  if (kept == listings().end() || !kept->second.read || !kept->second.settled) return false;
+  const Listing& listing = kept->second;
+  struct stat info;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0) return false;
+  time.changed = info.st_mtim;
+  time.known = true;
+  if (!same_time(listing.changed, time.changed)) return false;
+  auto found = listing.by_lower.find(lower_ascii(name));
+  answer.clear();
+  if (found == listing.by_lower.end()) return true;
+  if (found->second.several) return false;
+  answer = found->second.name;
+  kind = found->second.kind;
+  return true;
+}
+
+}  // namespace
+
+std::string join_path(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string joined = dir;
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+std::string resolve_entry(const std::string& dir, std::string_view name, bool exact_missing,
+                          EntryKind& kind) {
+  kind = EntryKind::kUnknown;
+  DirectoryTime time;
+  if (!exact_missing) {
+    std::string answer;
+    if (settled_answer(dir, name, answer, kind, time)) return answer;
+    if (entry_exists(join_path(dir, name), kind)) return std::string(name);
+  }
+  return case_match(dir, name, kind, time);
+}

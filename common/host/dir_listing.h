@@ -12,14 +12,13 @@ enum class EntryKind { kDirectory, kOther, kUnknown };
 // dir and name joined by one "/" (name alone when dir is empty).
 std::string join_path(const std::string& dir, std::string_view name);
 
-// Whether the entry exists (not followed when it is a link); kind tells
-// what it is.
-bool entry_exists(const std::string& path, EntryKind& kind);
-
-// The entry of dir (empty: the working directory) equal to name ignoring
-// ASCII case, the first in byte order when several are; empty when there
-// is none. Each directory is read once and again only when its change
-// time moved, or when a name is missing from a listing whose time may not
-// show a change made a moment ago. Kind tells what the entry was seen to
-// be.
-std::string find_case_match(const std::string& dir, std::string_view name, EntryKind& kind);
+// The entry of dir (empty: the working directory) that name names:
+// exactly that name (not tried when it is known to be missing), else the
+// first equal to it ignoring ASCII case in byte order; empty when there is
+// none. Each directory is listed once and again only when its change time
+// moved, or when a name is missing from a listing whose time may not show
+// a change made a moment ago; a listing whose time is settled and
+// unchanged answers for the names it holds and lacks. Kind tells what the
+// entry was seen to be.
+std::string resolve_entry(const std::string& dir, std::string_view name, bool exact_missing,
+                          EntryKind& kind);

@@ -40,11 +40,8 @@ std::vector<std::string_view> split_components(std::string_view text) {
 // empty when there is none. Kind tells what the entry was seen to be.
 std::string resolve_component(const std::string& dir, std::string_view part, EntryKind& kind,
                               bool exact_missing = false) {
-  kind = EntryKind::kUnknown;
-  std::string exact = join_path(dir, part);
-  if (!exact_missing && entry_exists(exact, kind)) return exact;
-  std::string match = find_case_match(dir, part, kind);
-  return match.empty() ? std::string() : join_path(dir, match);
+  std::string entry = resolve_entry(dir, part, exact_missing, kind);
+  return entry.empty() ? std::string() : join_path(dir, entry);
 }
 
 // Relative prefixes are known per working directory (a program may change

@@ -223,6 +223,33 @@ TEST_F(HostPathTest, SettledListingSeesEntriesReplacedAndRemoved) {
   EXPECT_EQ(host_path("AREA\\README.TXT"), "Area/README.TXT");
 }
 
+// A settled listing answers for the names it holds without a look at the
+// entry; where several names are equal ignoring case, the one written
+// exactly still wins.
+TEST_F(HostPathTest, SettledListingAnswersLikeTheDisk) {
+  const fs::path area = root_ / "Twins";
+  fs::create_directory(area);
+  for (const char* name : {"Abc.txt", "abc.txt", "only.txt"}) std::ofstream(area / name) << "x";
+  fs::last_write_time(area, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const std::string dir = root_text() + "\\TWINS\\";
+  const std::string host = (root_ / "Twins").string() + "/";
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ABC.TXT", "Abc.txt"}, {"abc.txt", "abc.txt"},   {"Abc.txt", "Abc.txt"},
+      {"aBc.TxT", "Abc.txt"}, {"ONLY.TXT", "only.txt"}, {"only.txt", "only.txt"},
+      {"NONE.TXT", "NONE.TXT"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (round == 0 ? "" : " (listed before)"));
+      EXPECT_EQ(host_path(dir + c.name), host + c.expected);
+    }
+  }
+}
+
 // A last component that is a file or a link is not kept as a directory:
 // what is made under its name later is seen.
 TEST_F(HostPathTest, OnlyDirectoriesAreKeptAsLastComponents) {
