@@ -82,11 +82,15 @@ const std::string* known_directory(std::string_view prefix) {
 // resolves to itself. root is the key's start ("/" or the working
 // directory's).
 std::string key_of_host(std::string_view root, const std::string& host) {
-  std::string key(root);
-  for (std::string_view part : split_components(host)) {
-    key += part;
-    key += '\0';
-  }
+  std::string key;
+  key.reserve(root.size() + host.size() + 1);
+  key += root;
+  // A resolved host path has one "/" between components and none at its
+  // end: each separator becomes the NUL that ends a component.
+  std::string_view rest(host);
+  if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  for (char c : rest) key += c == '/' ? '\0' : c;
+  if (!rest.empty()) key += '\0';
   return key;
 }
 
