@@ -196,3 +196,25 @@ std::string format_text(const char* format, ...) {
 }
 
 std::string decimal_text(int64_t value) { return std::to_string(value); }
+
+void append_left_aligned(std::string& out, std::string_view text, std::size_t width) {
+  text = up_to_nul(text);
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void append_right_aligned(std::string& out, int64_t value, std::size_t width) {
+  // The digits of any 64-bit value and its sign fit in 20 characters.
+  char digits[20];
+  char* end = digits + sizeof digits;
+  char* start = end;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--start = '-';
+  std::size_t length = static_cast<std::size_t>(end - start);
+  if (length < width) out.append(width - length, ' ');
+  out.append(start, length);
+}

@@ -67,5 +67,13 @@ std::string format_text(const char* format, ...)
 // The whole decimal text of a number.
 std::string decimal_text(int64_t value);
 
+// Appends text up to its first NUL, followed by blanks up to width
+// characters: what "%-*s" gives for it.
+void append_left_aligned(std::string& out, std::string_view text, std::size_t width);
+
+// Appends the decimal text of value after blanks up to width characters:
+// what "%*d" gives for it.
+void append_right_aligned(std::string& out, int64_t value, std::size_t width);
+
 // True for ASCII 'a'..'z' only.
 inline bool is_ascii_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }

@@ -32,8 +32,17 @@ LocalTime local_time_of(int64_t epoch) {
     return true;
   }();
   (void)zone_read;
+  // A run asks for the same second again and again (a log line per file
+  // sent); the zone is read once, so the same second gives the same time.
+  static int64_t last_epoch = 0;
+  static LocalTime last_time;
+  static bool last_known = false;
+  if (last_known && epoch == last_epoch) return last_time;
   std::time_t moment = static_cast<std::time_t>(epoch);
   std::tm parts{};
   if (localtime_r(&moment, &parts) == nullptr) return {};
-  return from_tm(parts);
+  last_time = from_tm(parts);
+  last_epoch = epoch;
+  last_known = true;
+  return last_time;
 }

@@ -106,7 +106,8 @@ bool HostFile::open(std::string_view path_text, OpenMode mode) {
       }
     }
   }
-  std::string host = host_path(path_text);
+  std::string host =
+      as_written.empty() ? host_path(path_text) : host_path_other_case(path_text);
   // A file to read that has no other name than the one just tried is missing.
   if (mode == OpenMode::kRead && host == as_written) return false;
   return open_host(host, mode);

@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include <dirent.h>
-#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/host/dir_listing.h"
 
 namespace {
 
@@ -19,10 +19,6 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_ascii_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The components of a text, empty ones (from repeated separators) dropped.
@@ -39,127 +35,13 @@ std::vector<std::string_view> split_components(std::string_view text) {
   return parts;
 }
 
-std::string join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  std::string joined = dir;
-  if (joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
-}
-
-// Whether the entry exists; directory tells whether it is a directory
-// itself (not a link to one).
-bool entry_exists(const std::string& path, bool& directory) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return false;
-  directory = S_ISDIR(info.st_mode);
-  return true;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = ascii_lower(c);
-  return lower;
-}
-
-// The entries of one directory by their lower-cased names, each giving the
-// first name in byte order among those equal ignoring ASCII case, with the
-// directory's change time when it was read.
-struct Listing {
-  struct timespec changed = {};
-  // Whether the change time was old enough when the directory was read that
-  // any later change shows as a new time: a file system stamps a change with
-  // a clock of coarse steps (two seconds on some), so a change made within
-  // the same step as the reading may leave the time as it was.
-  bool settled = false;
-  std::unordered_map<std::string, std::string> by_lower;
-};
-
-// Seconds within which a directory's change time is not trusted to show
-// every change.
-constexpr time_t kTimeStampStep = 2;
-
-bool same_time(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool settled_at(const struct timespec& changed, const struct timespec& now) {
-  return changed.tv_sec + kTimeStampStep < now.tv_sec;
-}
-
-// Directories are read once and again only when they have changed, so that
-// a run that resolves many upper-cased names in one lower-case tree does not
-// read the same directories over and over. Never destroyed, like the record
-// of open files.
-std::unordered_map<std::string, Listing>& listings() {
-  static auto* cache = new std::unordered_map<std::string, Listing>;
-  return *cache;
-}
-
-// The listing of dir, read anew when forced or when the directory changed.
-const Listing* listing_of(const std::string& dir, bool force, bool& fresh) {
-  const char* name = dir.empty() ? "." : dir.c_str();
-  struct timespec now = {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  struct stat info;
-  if (::stat(name, &info) != 0) return nullptr;
-  Listing& listing = listings()[dir];
-  fresh = false;
-  if (!force && !listing.by_lower.empty() &&
-      same_time(listing.changed, info.st_mtim)) {
-    return &listing;
-  }
-  fresh = true;
-  DIR* handle = ::opendir(name);
-  if (handle == nullptr) return nullptr;
-  listing.by_lower.clear();
-  listing.changed = info.st_mtim;
-  listing.settled = settled_at(info.st_mtim, now);
-  while (const struct dirent* entry = ::readdir(handle)) {
-    std::string_view candidate(entry->d_name);
-    std::string& best = listing.by_lower[lower_ascii(candidate)];
-    if (best.empty() || candidate < best) best = std::string(candidate);
-  }
-  ::closedir(handle);
-  return &listing;
-}
-
-// The entry of dir equal to name ignoring ASCII case, the first in byte
-// order when several are; empty when there is none.
-std::string find_case_match(const std::string& dir, std::string_view name, bool& directory) {
-  std::string key = lower_ascii(name);
-  bool fresh = false;
-  for (bool force : {false, true}) {
-    const Listing* listing = listing_of(dir, force, fresh);
-    if (listing == nullptr) return {};
-    auto found = listing->by_lower.find(key);
-    if (found == listing->by_lower.end()) {
-      // A name missing from a settled listing of an unchanged directory is
-      // missing from the disk: a stale index full of such names costs no
-      // reading of the directory per name. Only a listing whose time may
-      // not show a change made a moment ago is read once more.
-      if (fresh || listing->settled) break;
-      continue;
-    }
-    // A name kept in the listing but gone from the disk is looked for once
-    // more.
-    if (fresh || entry_exists(join(dir, found->second), directory)) {
-      return found->second;
-    }
-    if (fresh) break;
-  }
-  return {};
-}
-
-// The entry of dir that a component names: exactly that name, else the
-// first equal to it ignoring ASCII case; empty when there is none.
-// Directory tells whether the entry was seen to be a directory on the way.
-std::string resolve_component(const std::string& dir, std::string_view part, bool& directory) {
-  directory = false;
-  std::string exact = join(dir, part);
-  if (entry_exists(exact, directory)) return exact;
-  std::string match = find_case_match(dir, part, directory);
-  return match.empty() ? std::string() : join(dir, match);
+// The entry of dir that a component names: exactly that name (unless it is
+// known to be missing), else the first equal to it ignoring ASCII case;
+// empty when there is none. Kind tells what the entry was seen to be.
+std::string resolve_component(const std::string& dir, std::string_view part, EntryKind& kind,
+                              bool exact_missing = false) {
+  std::string entry = resolve_entry(dir, part, exact_missing, kind);
+  return entry.empty() ? std::string() : join_path(dir, entry);
 }
 
 // Relative prefixes are known per working directory (a program may change
@@ -195,22 +77,55 @@ const std::string* known_directory(std::string_view prefix) {
   return found == known_directories().end() ? nullptr : &found->second;
 }
 
-// Seen tells that the entry was found to be a directory already; a link
-// to one is looked at through the link.
-void remember_directory(std::string_view prefix, const std::string& host, bool seen) {
+// The key of a resolved directory written as it is on the disk: every
+// component of it is there under exactly that name, so the host path
+// resolves to itself. root is the key's start ("/" or the working
+// directory's).
+std::string key_of_host(std::string_view root, const std::string& host) {
+  std::string key;
+  key.reserve(root.size() + host.size() + 1);
+  key += root;
+  // A resolved host path has one "/" between components and none at its
+  // end: each separator becomes the NUL that ends a component.
+  std::string_view rest(host);
+  if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  for (char c : rest) key += c == '/' ? '\0' : c;
+  if (!rest.empty()) key += '\0';
+  return key;
+}
+
+// Keeps a resolved entry when it is a directory (a link to one is looked
+// at through the link), under the text's prefix and under its host path,
+// so that paths written in either case find it.
+void remember_directory(std::string_view root, std::string_view prefix,
+                        const std::string& host, EntryKind kind) {
   struct stat info;
-  if (seen || (::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-    known_directories().insert_or_assign(std::string(prefix), host);
+  if (kind == EntryKind::kOther) return;
+  if (kind == EntryKind::kUnknown &&
+      (::stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    return;
   }
+  KnownDirectories& known = known_directories();
+  known.insert_or_assign(std::string(prefix), host);
+  std::string own = key_of_host(root, host);
+  if (own != prefix) known.insert_or_assign(std::move(own), host);
 }
 
 // A path text with its directory components resolved: the host directory,
 // the last component as written, and whether every directory was found.
+// The keys of the text's prefixes, the last component's included, are kept
+// for remembering what the last component resolves to.
 struct PathWalk {
   std::string directory;
   std::string_view last;
   bool resolving = true;
   bool trailing = false;
+  std::string prefixes;  // "/" or the working directory's key, then components
+  std::size_t root_length = 0;
+  bool keyed = true;  // whether prefixes holds the keys
+  std::string_view root() const { return std::string_view(prefixes).substr(0, root_length); }
+  // The key of the whole text, the last component's included.
+  std::string_view whole() const { return prefixes; }
 };
 
 // Resolves the directory components of a text that is not empty once its
@@ -221,19 +136,29 @@ PathWalk walk_directories(std::string_view text) {
   walk.trailing = is_separator(text.back());
   std::vector<std::string_view> parts = split_components(text);
 
-  // The directory components as written, each ended by a NUL, after the
-  // root or the working directory: prefix i ends at ends[i]. The deepest
-  // one already resolved is where the walk starts.
+  // The components as written, each ended by a NUL, after the root or the
+  // working directory: prefix i ends at ends[i]. The deepest directory
+  // already resolved is where the walk starts.
   const std::size_t directories = parts.empty() ? 0 : parts.size() - 1;
-  std::string prefixes = absolute ? "/" : working_directory_key();
-  prefixes.reserve(prefixes.size() + text.size() + 1);
-  std::vector<std::size_t> ends(directories);
-  for (std::size_t i = 0; i < directories; ++i) {
-    prefixes += parts[i];
-    prefixes += '\0';
-    ends[i] = prefixes.size();
+  // A name alone in the working directory (a configuration or session
+  // file) is resolved without the keys: it needs no look at the working
+  // directory itself.
+  walk.keyed = absolute || directories > 0;
+  if (!walk.keyed) {
+    walk.directory = "";
+    if (!parts.empty()) walk.last = parts.back();
+    return walk;
   }
-  auto prefix = [&](std::size_t i) { return std::string_view(prefixes).substr(0, ends[i]); };
+  walk.prefixes = absolute ? "/" : working_directory_key();
+  walk.root_length = walk.prefixes.size();
+  walk.prefixes.reserve(walk.prefixes.size() + text.size() + 1);
+  std::vector<std::size_t> ends(parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    walk.prefixes += parts[i];
+    walk.prefixes += '\0';
+    ends[i] = walk.prefixes.size();
+  }
+  auto prefix = [&](std::size_t i) { return std::string_view(walk.prefixes).substr(0, ends[i]); };
   walk.directory = absolute ? "/" : "";
   std::size_t first = 0;
   for (std::size_t i = directories; i > 0; --i) {
@@ -246,20 +171,44 @@ PathWalk walk_directories(std::string_view text) {
   for (std::size_t i = first; i < directories; ++i) {
     std::string_view part = parts[i];
     if (walk.resolving) {
-      bool directory = false;
-      std::string resolved = resolve_component(walk.directory, part, directory);
+      EntryKind kind = EntryKind::kUnknown;
+      std::string resolved = resolve_component(walk.directory, part, kind);
       if (!resolved.empty()) {
         walk.directory = std::move(resolved);
-        remember_directory(prefix(i), walk.directory, directory);
+        remember_directory(walk.root(), prefix(i), walk.directory, kind);
         continue;
       }
       // New files are created under the name as written.
       walk.resolving = false;
     }
-    walk.directory = join(walk.directory, part);
+    walk.directory = join_path(walk.directory, part);
   }
   if (!parts.empty()) walk.last = parts.back();
   return walk;
+}
+
+// The host path of a text whose directories are resolved: the last
+// component as a directory resolved before, else resolved now (not tried
+// under the name written when that is known to be missing), else as
+// written.
+std::string resolve_last(PathWalk& walk, bool exact_missing) {
+  std::string result;
+  if (walk.resolving) {
+    if (const std::string* known = walk.keyed ? known_directory(walk.whole()) : nullptr) {
+      result = *known;
+    } else {
+      EntryKind kind = EntryKind::kUnknown;
+      result = resolve_component(walk.directory, walk.last, kind, exact_missing);
+      // A last component is mostly a file: only one seen to be a directory
+      // itself is kept, without a look through a link.
+      if (!result.empty() && kind == EntryKind::kDirectory && walk.keyed) {
+        remember_directory(walk.root(), walk.whole(), result, kind);
+      }
+    }
+  }
+  if (result.empty()) result = join_path(walk.directory, walk.last);
+  if (walk.trailing) result += '/';
+  return result;
 }
 
 bool drop_drive(std::string_view& text) {
@@ -275,19 +224,21 @@ std::string host_path(std::string_view text) {
   if (!drop_drive(text)) return {};
   PathWalk walk = walk_directories(text);
   if (walk.last.empty()) return walk.directory;
-  std::string result;
-  bool directory = false;
-  if (walk.resolving) result = resolve_component(walk.directory, walk.last, directory);
-  if (result.empty()) result = join(walk.directory, walk.last);
-  if (walk.trailing) result += '/';
-  return result;
+  return resolve_last(walk, false);
+}
+
+std::string host_path_other_case(std::string_view text) {
+  if (!drop_drive(text)) return {};
+  PathWalk walk = walk_directories(text);
+  if (walk.last.empty()) return walk.directory;
+  return resolve_last(walk, true);
 }
 
 std::string host_path_as_written(std::string_view text) {
   if (!drop_drive(text)) return {};
   PathWalk walk = walk_directories(text);
   if (walk.last.empty() || !walk.resolving || walk.trailing) return {};
-  return join(walk.directory, walk.last);
+  return join_path(walk.directory, walk.last);
 }
 
 std::string absolute_path(const std::string& host) {
@@ -299,5 +250,5 @@ std::string absolute_path(const std::string& host) {
   }
   std::string cwd = buffer.data();
   if (host.empty()) return cwd;
-  return join(cwd, host);
+  return join_path(cwd, host);
 }

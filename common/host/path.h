@@ -19,6 +19,11 @@ std::string host_path(std::string_view text);
 // last component, a trailing separator, or a directory that is missing).
 std::string host_path_as_written(std::string_view text);
 
+// What host_path gives for a text whose last component was just found
+// missing under exactly the name written (an open of host_path_as_written
+// failed so): the same, without trying that name once more.
+std::string host_path_other_case(std::string_view text);
+
 // The host path made absolute against the working directory (unchanged
 // when it is absolute already).
 std::string absolute_path(const std::string& host);

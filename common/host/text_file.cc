@@ -13,6 +13,7 @@ constexpr std::size_t kTextBlock = 64 * 1024;  // bytes per read from the file
 constexpr char kEndOfText = '\x1A';            // Ctrl-Z ends a text file
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkLength = 3;
+constexpr std::size_t kKeptRoom = 4096;         // room a writer keeps between writes
 
 // The first byte in [from, end) that text mode translates or stops at (LF,
 // CR, Ctrl-Z), or end. LF is looked for first, and each search ends where
@@ -261,20 +262,26 @@ int TextReader::next_byte() {
 
 std::string to_text_mode(std::string_view text) {
   std::string stored;
-  stored.reserve(text.size() + static_cast<std::size_t>(
-                                   std::count(text.begin(), text.end(), '\n')));
-  // Whole runs between line ends at a time.
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) {
-      stored += text;
-      break;
-    }
-    stored += text.substr(0, end);
-    stored += "\r\n";
-    text.remove_prefix(end + 1);
-  }
+  append_text_mode(stored, text);
   return stored;
+}
+
+void append_text_mode(std::string& out, std::string_view text) {
+  // Whole runs between line ends at a time, found with memchr: most texts
+  // are one line or a few long ones.
+  std::size_t line_ends = 0;
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) {
+    ++line_ends;
+  }
+  out.reserve(out.size() + text.size() + line_ends);
+  while (line_ends > 0) {
+    std::size_t end = text.find('\n');
+    out.append(text.data(), end);
+    out += "\r\n";
+    text.remove_prefix(end + 1);
+    --line_ends;
+  }
+  out += text;
 }
 
 bool TextWriter::open(std::string_view path_text, OpenMode mode) {
@@ -282,7 +289,12 @@ bool TextWriter::open(std::string_view path_text, OpenMode mode) {
 }
 
 bool TextWriter::write(std::string_view text) {
-  return file_.write(to_text_mode(text));
+  stored_.clear();
+  append_text_mode(stored_, text);
+  bool written = file_.write(stored_);
+  // The room of a line is kept for the next; that of a whole text is not.
+  if (stored_.capacity() > kKeptRoom) std::string().swap(stored_);
+  return written;
 }
 
 bool read_whole_file(std::string_view path_text, std::string& bytes) {

@@ -73,6 +73,8 @@ class TextReader {
 
 // The text-mode form of a text: every LF becomes CR LF, other bytes stay.
 std::string to_text_mode(std::string_view text);
+// The same, appended to out (whose room is reused from line to line).
+void append_text_mode(std::string& out, std::string_view text);
 
 // Writes a file in text mode.
 class TextWriter {
@@ -90,6 +92,7 @@ class TextWriter {
 
  private:
   HostFile file_;
+  std::string stored_;  // the text-mode form of the text written last
 };
 
 // Reads a whole file as raw bytes; false when it cannot be opened.

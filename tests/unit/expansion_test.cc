@@ -153,6 +153,9 @@ TEST_F(CopyTemplateTest, CopiesLineByLine) {
       {"long line with macro is split",
        "@TASK" + std::string(1025, 'a') + "\r\n",
        "3" + std::string(1018, 'a') + "\r\n" + std::string(7, 'a') + "\r\n"},
+      // Far more than goes out in one write.
+      {"many lines", repeated("Zeile @TASK\r\n", 5000) + "Ende @TASK",
+       repeated("Zeile 3\r\n", 5000) + "Ende 3\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

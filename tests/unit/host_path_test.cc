@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -161,5 +162,129 @@ TEST_F(HostPathTest, ListedDirectoryIsReadAgainOnlyWhenItChanged) {
 
     fs::last_write_time(dir, stamp + std::chrono::seconds(1));
     EXPECT_EQ(host_path(text), (dir / "new.txt").string());
+  }
+}
+
+// Directories kept from earlier lookups, under the text as written, under
+// their names on the disk and as last components, give what a first
+// lookup gives, in either order of the lookups: an exact name still wins
+// over one kept for another case.
+TEST_F(HostPathTest, KeptDirectoriesGiveWhatAFirstLookupGives) {
+  const std::string root = root_.string();
+  fs::create_directory(root_ / "Mixed");
+  fs::create_directory(root_ / "mixed");
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"ABC\\X", "Abc/X"},
+      {"aBC\\X", "aBC/X"},
+      {"MIXED\\X", "Mixed/X"},
+      {"mixed\\X", "mixed/X"},
+      {"MIXED", "Mixed"},
+      {"mixed", "mixed"},
+      {"Abc\\X", "Abc/X"},
+      {"abc", "Abc"},
+      {"aBC", "aBC"},
+      {"DATA", "Data"},
+      {"data\\", "Data/"},
+      {"Data\\readme.txt", "Data/readme.txt"},
+      {"DATA\\README.TXT", "Data/readme.txt"},
+      {root_text() + "\\ABC\\Y", root + "/Abc/Y"},
+      {root + "/aBC/y", root + "/aBC/y"},
+      {root + "/Abc", root + "/Abc"},
+      {root_text() + "\\DATA\\", root + "/Data/"},
+  };
+  for (bool reversed : {false, true}) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[reversed ? cases.size() - 1 - i : i];
+      SCOPED_TRACE(c.text + (reversed ? " (reversed)" : ""));
+      EXPECT_EQ(host_path(c.text), c.expected);
+    }
+  }
+}
+
+// A listing whose time stamp is old is trusted for the names it holds; an
+// entry replaced or removed later moves the time stamp and is seen.
+TEST_F(HostPathTest, SettledListingSeesEntriesReplacedAndRemoved) {
+  const fs::path area = root_ / "Area";
+  fs::create_directory(area);
+  std::ofstream(area / "readme.txt") << "x";
+  const auto old_stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(area, old_stamp);
+  EXPECT_EQ(host_path("AREA\\README.TXT"), "Area/readme.txt");
+  EXPECT_EQ(host_path("AREA\\README.TXT"), "Area/readme.txt");
+
+  fs::remove(area / "readme.txt");
+  std::ofstream(area / "ReadMe.txt") << "x";
+  EXPECT_EQ(host_path("AREA\\README.TXT"), "Area/ReadMe.txt");
+  fs::remove(area / "ReadMe.txt");
+  EXPECT_EQ(host_path("AREA\\README.TXT"), "Area/README.TXT");
+}
+
+// A settled listing answers for the names it holds without a look at the
+// entry; where several names are equal ignoring case, the one written
+// exactly still wins.
+TEST_F(HostPathTest, SettledListingAnswersLikeTheDisk) {
+  const fs::path area = root_ / "Twins";
+  fs::create_directory(area);
+  for (const char* name : {"Abc.txt", "abc.txt", "only.txt"}) std::ofstream(area / name) << "x";
+  fs::last_write_time(area, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const std::string dir = root_text() + "\\TWINS\\";
+  const std::string host = (root_ / "Twins").string() + "/";
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ABC.TXT", "Abc.txt"}, {"abc.txt", "abc.txt"},   {"Abc.txt", "Abc.txt"},
+      {"aBc.TxT", "Abc.txt"}, {"ONLY.TXT", "only.txt"}, {"only.txt", "only.txt"},
+      {"NONE.TXT", "NONE.TXT"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (round == 0 ? "" : " (listed before)"));
+      EXPECT_EQ(host_path(dir + c.name), host + c.expected);
+    }
+  }
+}
+
+// A last component that is a file or a link is not kept as a directory:
+// what is made under its name later is seen.
+TEST_F(HostPathTest, OnlyDirectoriesAreKeptAsLastComponents) {
+  const std::string root = root_.string();
+  std::ofstream(root_ / "Plain") << "x";
+  fs::create_directory(root_ / "real");
+  fs::create_directory_symlink(root_ / "real", root_ / "Link");
+  EXPECT_EQ(host_path(root_text() + "\\PLAIN"), root + "/Plain");
+  EXPECT_EQ(host_path(root_text() + "\\LINK"), root + "/Link");
+  fs::remove(root_ / "Plain");
+  fs::create_directories(root_ / "plain" / "sub");
+  fs::remove(root_ / "Link");
+  fs::create_directory(root_ / "link");
+  EXPECT_EQ(host_path(root_text() + "\\PLAIN\\SUB"), root + "/plain/sub");
+  EXPECT_EQ(host_path(root_text() + "\\LINK"), root + "/link");
+}
+
+// What host_path gives, for texts whose last component is not there under
+// the name written.
+TEST_F(HostPathTest, NameMissingAsWrittenIsLookedForInOtherCases) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"ABC", "Abc"},
+      {"DATA\\README.TXT", "Data/readme.txt"},
+      {"DATA\\NONE.TXT", "Data/NONE.TXT"},
+      {"DATA\\", "Data/"},
+      {"NONE\\README.TXT", "NONE/README.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(host_path_other_case(c.text), c.expected);
+    EXPECT_EQ(host_path(c.text), c.expected);
   }
 }

@@ -329,6 +329,21 @@ TEST_F(PacketTest, TextPacketReusesTheReplyHeader) {
   EXPECT_EQ(text.end, std::string(2, '\0'));
 }
 
+// A text far longer than one write goes into its packet whole, in order.
+TEST_F(PacketTest, TextPacketCarriesALongTextWhole) {
+  reply("twit.txt", true);
+  std::string text_in;
+  std::string expected;
+  for (int i = 0; i < 4000; ++i) {
+    text_in += "Zeile " + std::to_string(i) + "\r\n";
+    expected += "Zeile " + std::to_string(i) + "\r\n";
+  }
+  write("info.txt", text_in + "Ende");
+  write_text_packet(run_, "Info", path("info.txt"));
+  Packet text = parse_packet(read_bytes(host_path(run_.packet.text_packet_path)));
+  EXPECT_EQ(text.body, expected + "Ende\r\n--- Varnek/2 V1.02b" + VARNEK_TARGET_TAG + "\r\r\n");
+}
+
 // With CHRS set, the reply and every text packet after it name their
 // character set after the other kludges.
 TEST_F(PacketTest, CharacterSetKludgeComesLast) {

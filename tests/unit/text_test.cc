@@ -133,3 +133,28 @@ TEST(TextTest, ReadDoubleIgnoresLocaleAndStopsAtJunk) {
     EXPECT_EQ(read_double(word), 0.0);
   }
 }
+
+// The aligned appends give what printf's "%-*s" and "%*lld" give, also for
+// texts cut by a NUL, texts and numbers wider than their column, and the
+// widest numbers.
+TEST(TextTest, AlignedAppendsMatchPrintf) {
+  const std::string with_nul("AB\0CD", 5);
+  for (std::size_t width : {0u, 1u, 9u, 12u}) {
+    for (const std::string& text : {std::string(), std::string("FOO.ZIP"),
+                                    std::string("LONGNAME1234.ZIP"), with_nul}) {
+      SCOPED_TRACE(text + " in " + std::to_string(width));
+      std::string out = "<";
+      append_left_aligned(out, text, width);
+      EXPECT_EQ(out, "<" + format_text("%-*s", static_cast<int>(width), text.c_str()));
+    }
+    for (int64_t value : {int64_t{0}, int64_t{7}, int64_t{-5}, int64_t{123456789},
+                          int64_t{12345678901}, std::numeric_limits<int64_t>::max(),
+                          std::numeric_limits<int64_t>::min()}) {
+      SCOPED_TRACE(std::to_string(value) + " in " + std::to_string(width));
+      std::string out = "<";
+      append_right_aligned(out, value, width);
+      EXPECT_EQ(out, "<" + format_text("%*lld", static_cast<int>(width),
+                                       static_cast<long long>(value)));
+    }
+  }
+}

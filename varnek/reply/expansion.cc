@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kExpansionPasses = 26;
+constexpr std::size_t kCopyBatch = 16 * 1024;
 constexpr int kYearDigits = 100;  // the date shows the last two digits
 constexpr char kFreqProcText[] = "Varnek/2 V1.02b";
 
@@ -34,10 +35,15 @@ void expand_macros(const MacroTable& table, std::string& line) {
   bool replaced = false;
   // One occurrence per macro and pass: a later pass reaches the next one,
   // and a value holding a macro name is expanded by a later macro or pass.
+  // A pass that replaces nothing leaves the line as it was, and so would
+  // every pass after it.
   for (int pass = 0; pass < kExpansionPasses; ++pass) {
+    bool replaced_in_pass = false;
     for (const Macro& macro : table.entries) {
-      if (replace_first(macro, line)) replaced = true;
+      if (replace_first(macro, line)) replaced_in_pass = true;
     }
+    if (!replaced_in_pass) break;
+    replaced = true;
   }
   // An overlong line is cut before its line end, so that it still ends one.
   if (replaced && line.size() > kMaxTemplateLine) {
@@ -71,10 +77,18 @@ void refresh_macro_values_at(Run& run, const LocalTime& now) {
 }
 
 bool copy_template(const MacroTable& table, TextReader& in, TextWriter& out) {
+  // The lines go out together, in writes of up to kCopyBatch bytes: nothing
+  // else is written while a template is copied, so a failed write ends the
+  // copy all the same, and a packet that fails is discarded whole.
   std::string line;
+  std::string batch;
   while (in.read_piece(line, kMaxTemplateLine)) {
     expand_macros(table, line);
-    if (!out.write(line)) return false;
+    batch += line;
+    if (batch.size() >= kCopyBatch) {
+      if (!out.write(batch)) return false;
+      batch.clear();
+    }
   }
-  return true;
+  return batch.empty() || out.write(batch);
 }

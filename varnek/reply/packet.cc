@@ -25,6 +25,7 @@ constexpr int kLogOurAddress = 15;
 constexpr std::size_t kMaxPacketName = 35;     // to and from names
 constexpr std::size_t kMaxPacketSubject = 71;  // subject of a message
 constexpr std::size_t kMaxTextFileLine = 1023;
+constexpr std::size_t kCopyBatch = 16 * 1024;  // bytes of a text file per write
 
 constexpr char kReplySubject[] = "Dein Filerequest";
 constexpr char kNoOwnAddress[] = "0:0/0";
@@ -112,11 +113,18 @@ bool close_message(TextWriter& out, std::string_view tearline) {
 }
 
 bool copy_text_file(TextReader& in, TextWriter& out) {
+  // Lines go out together, in writes of up to kCopyBatch bytes, as a
+  // template's do.
   std::string line;
+  std::string batch;
   while (in.read_piece(line, kMaxTextFileLine)) {
-    if (!out.write(line)) return false;
+    batch += line;
+    if (batch.size() >= kCopyBatch) {
+      if (!out.write(batch)) return false;
+      batch.clear();
+    }
   }
-  return true;
+  return batch.empty() || out.write(batch);
 }
 
 // The reply packet's head and the template, the packet counted by the

@@ -1,7 +1,6 @@
 // Index lookup: sending one indexed file of a pass and its report rows.
 #include "varnek/requests/index_lookup.h"
 
-#include <cinttypes>
 #include <string>
 
 #include "common/host/console.h"
@@ -20,9 +19,9 @@ namespace {
 // kPieceWidth characters.
 constexpr std::size_t kFirstLineWidth = 53;
 constexpr std::size_t kPieceWidth = 54;
-constexpr char kFirstRowFormat[] = "%-12s %9" PRId64 "  %s\n";
 constexpr char kContinuationIndent[] = "                        ";  // 24 blanks
 constexpr std::size_t kNameColumn = 12;
+constexpr std::size_t kSizeColumn = 9;
 
 constexpr int kErrPathIndex = 1;
 constexpr int kErrDescIndex = 9;
@@ -54,16 +53,18 @@ PassIndexFiles& pass_index_files(Run& run) {
 // in that order. The fatal exit counts the files that were open at this
 // point when each send opened the two itself: the path index at Err: 9,
 // neither at Err: 1.
-bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
+bool read_area(Run& run, const MainIndexRecord& record, const PathIndexRecord*& area) {
   PassIndexFiles& files = pass_index_files(run);
   if (!files.paths.is_open()) fatal_file_error(run, kErrPathIndex, path_index_name(run));
   bool area_read = true;
   if (record.path_no != files.area_no || files.area_no == 0) {
-    area_read = read_path_record(files.paths, record.path_no, files.area);
+    char bytes[kPathRecordSize];
+    area_read = files.path_blocks.read(files.paths, record.path_no, bytes);
+    if (area_read) files.area = decode_path_record(bytes);
     files.area_no = area_read ? record.path_no : 0;
     files.area_directory.clear();
   }
-  if (area_read) area = files.area;
+  if (area_read) area = &files.area;
   if (!files.descs.is_open()) {
     files.paths.set_counted(true);
     fatal_file_error(run, kErrDescIndex, desc_index_name(run));
@@ -78,14 +79,14 @@ bool read_area(Run& run, const MainIndexRecord& record, PathIndexRecord& area) {
 // also finds it in another case (host is then left empty). A name of an
 // area's directory that is there only in another case is opened under the
 // name its directory's listing gives.
-bool open_sent_file(Run& run, const PathIndexRecord& area, std::string_view name,
+bool open_sent_file(Run& run, const std::string& area_path, std::string_view name,
                     const std::string& full_name, HostFile& file, std::string& host) {
   host.clear();
   PassIndexFiles& files = run.pass_files;
-  bool in_directory = !area.path.empty() && (area.path.back() == '\\' || area.path.back() == '/');
+  bool in_directory = !area_path.empty() && (area_path.back() == '\\' || area_path.back() == '/');
   bool plain_name = !name.empty() && name.find_first_of("\\/") == std::string_view::npos;
   if (in_directory && plain_name) {
-    if (files.area_directory.empty()) files.area_directory = host_path(area.path);
+    if (files.area_directory.empty()) files.area_directory = host_path(area_path);
     const std::string& directory = files.area_directory;
     if (!directory.empty()) {
       host = directory;
@@ -121,15 +122,22 @@ void list_sent_file(Run& run, const std::string& listed_name, const std::string&
   }
 }
 
+// The first row is "%-12s %9d  %s" of name, size and piece (name and piece
+// up to a NUL, as "%s" takes them), the others the piece indented.
 void write_row(std::string& rows, bool& first_written, std::string_view name,
                int64_t size, std::string_view piece) {
-  std::string text(piece);
   if (first_written) {
-    rows += kContinuationIndent + text + "\n";
+    rows += kContinuationIndent;
+    rows += piece;
+    rows += '\n';
     return;
   }
-  rows += format_text(kFirstRowFormat, std::string(name).c_str(), size,
-                      text.c_str());
+  append_left_aligned(rows, name, kNameColumn);
+  rows += ' ';
+  append_right_aligned(rows, size, kSizeColumn);
+  rows += "  ";
+  rows += up_to_nul(piece);
+  rows += '\n';
   first_written = true;
 }
 
@@ -149,6 +157,8 @@ void open_pass_index_files(Run& run) {
   close_pass_index_files(run);
   files.opened = true;
   files.pass = run.pass;
+  files.path_blocks.reset();
+  files.desc_blocks.reset();
   // Held for the pass, they are not counted by a fatal exit, which counts
   // the files as they stood when each send opened and closed them itself.
   if (files.paths.open(path_index_name(run), OpenMode::kRead)) files.paths.set_counted(false);
@@ -159,6 +169,8 @@ void close_pass_index_files(Run& run) {
   PassIndexFiles& files = run.pass_files;
   files.paths.close();
   files.descs.close();
+  files.path_blocks.reset();
+  files.desc_blocks.reset();
   files.opened = false;
   files.area_no = 0;
   files.area_directory.clear();
@@ -168,27 +180,29 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
                             std::string_view request_password,
                             const UpdateTime& update, std::string_view long_name) {
   std::string name = long_name.empty() ? record.name : std::string(long_name);
-  console_write(format_text("\nFile     %s", name.c_str()));
-  PathIndexRecord area;
+  console_write("\nFile     ");
+  console_write(up_to_nul(name));
+  const PathIndexRecord* area = nullptr;
   // A record that points outside its index file names nothing to send.
   if (!read_area(run, record, area)) return SendState::kMissing;
-  if (area.access_level > run.call.access_level) return SendState::kAccessDenied;
-  std::string password = area.password;
+  if (area->access_level > run.call.access_level) return SendState::kAccessDenied;
+  std::string password = area->password;
   text_trim(password);
   if (!password.empty() && request_password != password) {
     return SendState::kPasswordError;
   }
-  DescIndexRecord description;
-  if (!read_desc_record(run.pass_files.descs, record.desc_no, description)) {
+  char desc_bytes[kDescRecordSize];
+  if (!run.pass_files.desc_blocks.read(run.pass_files.descs, record.desc_no, desc_bytes)) {
     return SendState::kMissing;
   }
+  DescIndexRecord description = decode_desc_record(desc_bytes);
   // A directory too long for the path record stands in the long-name index.
   const std::string* long_path = run.long_names.path_of(record.path_no);
-  if (long_path != nullptr) area.path = *long_path;
-  std::string full_name = area.path + name;
+  const std::string& area_path = long_path != nullptr ? *long_path : area->path;
+  std::string full_name = area_path + name;
   HostFile file;
   std::string host;
-  if (!open_sent_file(run, area, name, full_name, file, host)) {
+  if (!open_sent_file(run, area_path, name, full_name, file, host)) {
     report_missing_file(run, full_name);
     return SendState::kMissing;
   }
@@ -202,10 +216,13 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   file.close();
   // A CD file goes out as a copy on the hard disk; a copy that fails is
   // not sent, like a file missing on disk.
-  std::string listed_name = full_name;
+  std::string staged_name;
+  const std::string* listed_name = &full_name;
   ListedFile kind = ListedFile::kToSend;
   if (record.on_cd == 1 && !run.settings.tempdir.empty()) {
-    if (!stage_cd_file(run, full_name, name, listed_name)) return SendState::kMissing;
+    staged_name = full_name;
+    if (!stage_cd_file(run, full_name, name, staged_name)) return SendState::kMissing;
+    listed_name = &staged_name;
     kind = ListedFile::kMadeForCall;
     host.clear();
   }
@@ -213,7 +230,7 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   run.counters.plain_bytes_sent += size;
   run.counters.total_bytes_sent += size;
   write_log(run, kLogSent, full_name);
-  list_sent_file(run, listed_name, host, kind);
+  list_sent_file(run, *listed_name, host, kind);
   // A report that lost a row must not go out as if it were complete.
   if (!append_to_reply(run, sent_file_rows(name, size, description.text,
                                            long_names_configured(run.settings)))) {
@@ -232,6 +249,12 @@ std::string sent_file_rows(std::string_view name, int64_t size,
     name = {};
   }
   bool first_written = false;
+  if (description.size() <= kFirstLineWidth) {
+    // A description of at most 53 characters stands on the first line as
+    // it was read.
+    write_row(rows, first_written, name, size, description);
+    return rows;
+  }
   std::string rest(description);
   while (rest.size() > kFirstLineWidth) {
     std::size_t length = piece_length(rest);

@@ -8,6 +8,7 @@
 
 #include "common/host/files.h"
 #include "common/index_records.h"
+#include "varnek/requests/record_blocks.h"
 #include "varnek/requests/request_line.h"
 
 inline constexpr std::size_t kMaxRequestLine = 79;
@@ -87,4 +88,8 @@ struct PassIndexFiles {
   int32_t area_no = 0;
   PathIndexRecord area;
   std::string area_directory;  // its path as a host directory, once resolved
+  // The path index is small and read whole in a few blocks; descriptions
+  // of the files of a family follow each other.
+  RecordBlockReader path_blocks{kPathRecordSize, 32};
+  RecordBlockReader desc_blocks{kDescRecordSize, 4};
 };

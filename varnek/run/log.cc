@@ -1,8 +1,6 @@
 // The activity log: one line per event, chosen by a numeric log code.
 #include "varnek/run/log.h"
 
-#include <cinttypes>
-
 #include "common/host/clock.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
@@ -45,12 +43,26 @@ constexpr LogForm kForms[] = {
     {27, "+", "(NotNewer) ", "\n"},
 };
 
-// The last two digits of a date or time field, as "%02d" gives them.
-std::string two_digits(int value) {
-  if (value < 0) return format_text("%02d", value % 100);
-  int last = value % 100;
-  return {static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
+// Three date or time fields as "%02d<sep>%02d<sep>%02d" of the last two
+// digits of each gives them (8 characters, held without an allocation).
+std::string two_digit_fields(int first, int second, int third, char separator) {
+  if (first < 0 || second < 0 || third < 0) {
+    return format_text("%02d%c%02d%c%02d", first % 100, separator, second % 100,
+                       separator, third % 100);
+  }
+  const int fields[] = {first % 100, second % 100, third % 100};
+  char room[8];
+  for (int i = 0; i < 3; ++i) {
+    room[i * 3] = static_cast<char>('0' + fields[i] / 10);
+    room[i * 3 + 1] = static_cast<char>('0' + fields[i] % 10);
+    if (i < 2) room[i * 3 + 2] = separator;
+  }
+  return std::string(room, sizeof room);
 }
+
+// Room for the fixed parts of any line besides its text and address.
+constexpr std::size_t kLineRoom = 64;
+constexpr std::size_t kSizeWidth = 9;
 
 }  // namespace
 
@@ -70,47 +82,85 @@ void close_log(Run& run) {
   run.log.files.clear();
 }
 
-std::string format_log_line(int code, std::string_view date,
-                            std::string_view time, std::string_view text,
-                            int64_t size, std::string_view our_address,
-                            int32_t baud) {
-  std::string head = std::string(date) + " " + std::string(time) + " - ";
-  std::string body(up_to_nul(text));
+namespace {
+
+// Appends the log line of a code to line; false for an unknown code.
+bool append_log_line(std::string& line, int code, std::string_view date,
+                     std::string_view time, std::string_view text, int64_t size,
+                     std::string_view our_address, int32_t baud) {
+  auto head = [&](const char* mark) {
+    line += mark;
+    line += ' ';
+    line += date;
+    line += ' ';
+    line += time;
+    line += " - ";
+  };
+  std::string_view body = up_to_nul(text);
   switch (code) {
     case 3:
-      return "+ " + head + format_text("(Sende %9" PRId64 ") ", size) + body + "\n";
     case 7:
-      return "+ " + head + format_text("(Sende Magic %9" PRId64 ") ", size) + body +
-             "\n";
+      head("+");
+      line += code == 3 ? "(Sende " : "(Sende Magic ";
+      append_right_aligned(line, size, kSizeWidth);
+      line += ") ";
+      line += body;
+      line += '\n';
+      return true;
     case 15:
-      return ": " + head + "OurAka " + std::string(our_address) +
-             format_text(" Baud %d", baud) + "\n";
+      head(":");
+      line += "OurAka ";
+      line += our_address;
+      line += " Baud ";
+      append_right_aligned(line, baud, 0);
+      line += '\n';
+      return true;
     case 21:
-      return "+ " + head + varnek_version_text(" Gamma End") + "\n\n";
+      head("+");
+      line += varnek_version_text(" Gamma End");
+      line += "\n\n";
+      return true;
     default:
       break;
   }
   for (const LogForm& form : kForms) {
     if (form.code == code) {
-      return std::string(form.mark_and_head) + " " + head + form.before_text +
-             body + form.after_text;
+      head(form.mark_and_head);
+      line += form.before_text;
+      line += body;
+      line += form.after_text;
+      return true;
     }
   }
-  return std::string();
+  return false;
+}
+
+}  // namespace
+
+std::string format_log_line(int code, std::string_view date,
+                            std::string_view time, std::string_view text,
+                            int64_t size, std::string_view our_address,
+                            int32_t baud) {
+  std::string line;
+  line.reserve(kLineRoom + text.size() + our_address.size());
+  if (!append_log_line(line, code, date, time, text, size, our_address, baud)) return {};
+  return line;
 }
 
 void write_log(Run& run, int code, std::string_view text) {
   if (!run.log.is_open()) return;
   LocalTime now = local_now();
-  std::string date = two_digits(now.day) + "." + two_digits(now.month) + "." +
-                     two_digits(now.year);
-  std::string time = two_digits(now.hour) + ":" + two_digits(now.minute) + ":" +
-                     two_digits(now.second);
-  std::string line = format_log_line(code, date, time, text,
-                                     run.counters.last_size, run.our_address,
-                                     run.session.baud);
-  if (line.empty()) return;
+  const std::string date_text = two_digit_fields(now.day, now.month, now.year, '.');
+  const std::string time_text = two_digit_fields(now.hour, now.minute, now.second, ':');
+  std::string& line = run.log.line;
+  line.clear();
+  if (!append_log_line(line, code, date_text, time_text, text, run.counters.last_size,
+                       run.our_address, run.session.baud)) {
+    return;
+  }
+  run.log.stored.clear();
+  append_text_mode(run.log.stored, line);
   // One write per line: runs of several tasks that share a log never
   // interleave inside a line. A failed write is ignored.
-  run.log.files.back().write(to_text_mode(line));
+  run.log.files.back().write(run.log.stored);
 }

@@ -15,6 +15,9 @@ struct Run;
 struct LogStream {
   std::vector<HostFile> files;
   bool is_open() const { return !files.empty() && files.back().is_open(); }
+  // A line and its text-mode form, their room kept from line to line.
+  std::string line;
+  std::string stored;
 };
 
 // Opens path_text for appending and makes it the log stream. A file that
