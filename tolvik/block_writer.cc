@@ -2,6 +2,7 @@
 #include "tolvik/block_writer.h"
 
 bool BlockWriter::create(std::string_view final_text) {
+  thread_.stop();
   failed_ = false;
   used_ = 0;
   if (!file_.create(final_text)) return false;
@@ -10,19 +11,32 @@ bool BlockWriter::create(std::string_view final_text) {
   return true;
 }
 
-void BlockWriter::write_block(std::string_view bytes) {
-  // After a failed write nothing more is written: the file is not used.
-  if (!failed_ && !file_.file().write(bytes)) failed_ = true;
+// The collected block goes to the thread, and the block it wrote before
+// takes the next bytes. After a failed write nothing more is written: the
+// file is not used.
+void BlockWriter::hand_over_block() {
+  if (!thread_.wait()) failed_ = true;
+  if (!failed_ && used_ > 0) {
+    if (!spare_) spare_.reset(new char[kWriteBlock]);
+    thread_.hand_over(file_.file(), std::string_view(buffer_.get(), used_));
+    buffer_.swap(spare_);
+  }
+  used_ = 0;
+}
+
+// Writes bytes after every block handed over, in the caller's thread.
+void BlockWriter::write_now(std::string_view bytes) {
+  if (!thread_.wait()) failed_ = true;
+  if (!failed_ && !bytes.empty() && !file_.file().write(bytes)) failed_ = true;
 }
 
 void BlockWriter::write_past_block(std::string_view bytes) {
   if (bytes.empty()) return;
   if (used_ + bytes.size() > kWriteBlock) {
-    write_block(std::string_view(buffer_.get(), used_));
-    used_ = 0;
+    hand_over_block();
     // A piece larger than a whole block goes out by itself.
     if (bytes.size() >= kWriteBlock) {
-      write_block(bytes);
+      write_now(bytes);
       return;
     }
   }
@@ -31,15 +45,24 @@ void BlockWriter::write_past_block(std::string_view bytes) {
 }
 
 bool BlockWriter::flush() {
-  if (used_ > 0) {
-    write_block(std::string_view(buffer_.get(), used_));
-    used_ = 0;
-  }
+  write_now(std::string_view(buffer_.get(), used_));
+  used_ = 0;
   return !failed_;
 }
 
 bool BlockWriter::close() {
   bool ok = flush();
+  thread_.stop();
   file_.close();
   return ok;
+}
+
+bool BlockWriter::put_in_place() {
+  thread_.stop();
+  return file_.put_in_place();
+}
+
+void BlockWriter::discard() {
+  thread_.stop();
+  file_.discard();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/host/replacement.h"
+#include "tolvik/block_thread.h"
 
 // Bytes collected before a block is written.
 inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
@@ -16,6 +17,9 @@ inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // name; the final name keeps its old file until put_in_place. The bytes on
 // disk are exactly those given to write, in order, once flush has been
 // called. A file not put in place is removed when the writer goes.
+// A full block is written by a thread of its own while the next one is
+// collected in a second buffer, so that the kernel's copy of a block and
+// the work that makes the next one overlap.
 class BlockWriter {
  public:
   BlockWriter() = default;
@@ -46,16 +50,20 @@ class BlockWriter {
   // Whether a write to the file has failed.
   bool failed() const { return failed_; }
   // Renames the closed file onto its final name; false when that fails.
-  bool put_in_place() { return file_.put_in_place(); }
+  bool put_in_place();
   // Removes the file written so far; the final name keeps its old file.
-  void discard() { file_.discard(); }
+  void discard();
 
  private:
-  void write_block(std::string_view bytes);
+  void hand_over_block();
+  void write_now(std::string_view bytes);
   void write_past_block(std::string_view bytes);
 
   ReplacementFile file_;
   std::unique_ptr<char[]> buffer_;  // kWriteBlock bytes once created
+  std::unique_ptr<char[]> spare_;   // the block in writing, once one was full
   std::size_t used_ = 0;
   bool failed_ = false;
+  // Declared after file_: it ends (its block written) before the file goes.
+  BlockThread thread_;
 };
