@@ -81,7 +81,7 @@ void BM_ParseAndEncode_Plain(benchmark::State& state) {
     for (const std::string& line : lines) {
       parse_list_piece(line, area, counters, file_state, out);
       benchmark::DoNotOptimize(writer.encode_main(out.main).data());
-      benchmark::DoNotOptimize(writer.encode_desc(out.desc).data());
+      benchmark::DoNotOptimize(writer.encode_desc_text(out.desc).data());
     }
   }
   state.SetItemsProcessed(state.iterations() *

@@ -43,7 +43,7 @@ void check_records(IndexSetWriter& writer, const PieceRecords& out,
     require(main.name.size() < kMainNameField);
     require(main.desc_no == counters.file_count);
     require(main.path_no >= 1 && main.path_no <= counters.path_count);
-    DescIndexRecord desc = decode_desc_record(writer.encode_desc(out.desc).data());
+    DescIndexRecord desc = decode_desc_record(writer.encode_desc_text(out.desc).data());
     require(desc.text.size() < kDescField);
   }
 }

@@ -28,7 +28,7 @@ void write_piece_records(BuildRun& run, const PieceRecords& out) {
   std::string_view main = run.records.encode_main(out.main);
   run.main_file.write(main);
   if (run.name_file.is_open()) run.names.add(main.data());
-  run.desc_file.write(run.records.encode_desc(out.desc));
+  run.desc_file.write(run.records.encode_desc_text(out.desc));
   if (out.has_long_name) {
     write_long_entry(run, LongEntryKind::kMain, out.main.desc_no, out.long_name);
   }

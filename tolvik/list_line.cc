@@ -29,22 +29,55 @@ std::string_view rtrimmed(std::string_view text) {
   return text.substr(0, end);
 }
 
+// Names are looked at eight bytes at a time while they are ASCII.
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x80 * kEveryByte;
+constexpr uint64_t kLowBits = 0x7F * kEveryByte;
+
+// The high bit of each byte of an ASCII word that is c. Each byte is tested
+// on its own: no carry runs from one byte into the next.
+uint64_t bytes_that_are(uint64_t word, unsigned char c) {
+  uint64_t differs = word ^ (kEveryByte * c);
+  return ~(differs + kLowBits) & kHighBits;
+}
+
+// An ASCII word with its letters a to z upper-cased, as the upper-case
+// table does it.
+uint64_t upper_word(uint64_t word) {
+  uint64_t from_a = word + kEveryByte * (0x80 - 'a');
+  uint64_t past_z = word + kEveryByte * (0x80 - 'z' - 1);
+  uint64_t lower = from_a & ~past_z & kHighBits;
+  return word ^ (lower >> 2);  // the high bit moved onto 0x20
+}
+
+bool is_separator(unsigned char c) { return c == '\\' || c == '/'; }
+
 // Puts the name in upper case into out and gives the position after its
 // last directory separator, or 0. On this host "/" separates as well as "\".
 std::size_t take_upper_name(std::string_view name, std::string& out) {
   const unsigned char* upper = text_upper_table();
-  out.resize(name.size());
+  std::size_t size = name.size();
+  out.resize(size);
   char* to = out.data();
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    to[i] = static_cast<char>(upper[static_cast<unsigned char>(name[i])]);
+  uint64_t separators = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + at, 8);
+    if ((word & kHighBits) != 0) break;  // the table takes the rest
+    separators |= bytes_that_are(word, '\\') | bytes_that_are(word, '/');
+    word = upper_word(word);
+    std::memcpy(to + at, &word, 8);
   }
-  // Most names have no directory: two quick searches tell.
-  if (std::memchr(to, '\\', name.size()) == nullptr &&
-      std::memchr(to, '/', name.size()) == nullptr) {
-    return 0;
+  for (; at < size; ++at) {
+    unsigned char c = static_cast<unsigned char>(name[at]);
+    to[at] = static_cast<char>(upper[c]);
+    separators |= is_separator(c) ? 1 : 0;
   }
-  std::size_t separator = name.size();
-  while (to[separator - 1] != '\\' && to[separator - 1] != '/') --separator;
+  // Most names have no directory.
+  if (separators == 0) return 0;
+  std::size_t separator = size;
+  while (!is_separator(static_cast<unsigned char>(to[separator - 1]))) --separator;
   return separator;
 }
 
@@ -54,11 +87,8 @@ void take_directory_entry(std::string_view line, std::size_t blank,
                           std::size_t separator, const ListArea& area,
                           ListCounters& counters, ListFileState& state,
                           PieceRecords& out) {
-  std::string_view name_part(state.name_part);
   ++counters.file_count;
-  out.main.name.assign(name_part.substr(separator).substr(0, kMaxDirEntryName));
-
-  std::string_view directory = name_part.substr(0, separator);
+  std::string_view directory = std::string_view(out.main.name).substr(0, separator);
   if (directory != state.remembered_directory) {
     state.remembered_directory.assign(directory);
     state.raw_directory.assign(line.substr(0, separator));
@@ -70,6 +100,9 @@ void take_directory_entry(std::string_view line, std::size_t blank,
     out.has_long_path = area.long_names && needs_long_path(directory);
     if (out.has_long_path) out.long_path.assign(state.raw_directory);
   }
+  // The record keeps the name after the directory.
+  out.main.name.erase(0, separator);
+  if (out.main.name.size() > kMaxDirEntryName) out.main.name.resize(kMaxDirEntryName);
   out.main.path_no = counters.path_count;
   if (area.long_names) {
     std::string_view name = line.substr(separator, blank - separator);
@@ -77,30 +110,24 @@ void take_directory_entry(std::string_view line, std::size_t blank,
     if (out.has_long_name) out.long_name.assign(name);
   }
 
-  out.desc.text.assign(rtrimmed(ltrimmed(line.substr(blank))));
+  out.desc = rtrimmed(ltrimmed(line.substr(blank)));
 }
 
 // An entry named without a directory: the area's own path record, and the
 // description from the configured column on, as it stands.
-void take_plain_entry(std::string_view line, const ListArea& area,
-                      ListCounters& counters, ListFileState& state,
-                      PieceRecords& out) {
+void take_plain_entry(std::string_view line, std::size_t blank, const ListArea& area,
+                      ListCounters& counters, PieceRecords& out) {
   ++counters.file_count;
-  out.main.name.assign(
-      std::string_view(state.name_part).substr(0, kMaxPlainName));
+  if (out.main.name.size() > kMaxPlainName) out.main.name.resize(kMaxPlainName);
   out.main.path_no = area.path_no;
   if (area.long_names) {
-    std::string_view name = line.substr(0, state.name_part.size());
+    std::string_view name = line.substr(0, blank);
     out.has_long_name = needs_long_name(name);
     if (out.has_long_name) out.long_name.assign(name);
   }
 
   std::size_t column = static_cast<std::size_t>(area.desc_column);
-  if (line.size() > column) {
-    out.desc.text.assign(line.substr(column - 1));
-  } else {
-    out.desc.text.clear();
-  }
+  out.desc = line.size() > column ? line.substr(column - 1) : std::string_view();
 }
 
 }  // namespace
@@ -138,11 +165,11 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
   // a name without a description is not indexed
   if (name_end == std::string_view::npos) return;
 
-  std::size_t separator = take_upper_name(line.substr(0, name_end), state.name_part);
+  std::size_t separator = take_upper_name(line.substr(0, name_end), out.main.name);
   if (separator > 0) {
     take_directory_entry(line, name_end, separator, area, counters, state, out);
   } else {
-    take_plain_entry(line, area, counters, state, out);
+    take_plain_entry(line, name_end, area, counters, out);
   }
   out.has_file = true;
   out.main.desc_no = counters.file_count;

@@ -37,13 +37,13 @@ struct ListCounters {
 // What is kept from one piece to the next within one list file.
 struct ListFileState {
   std::string remembered_directory;  // empty at the start of each list file
-  std::string name_part;             // scratch, reused for every piece
   std::string raw_directory;         // the remembered one as written
 };
 
 // The records one piece gives, in the order they are written: a path
 // record when the entry's directory changed, then a main and a description
-// record for an entry. The texts are reused from piece to piece.
+// record for an entry. The texts are reused from piece to piece; the
+// description is a view of the piece, valid as long as the piece.
 // With long names, the whole directory of that path record and the whole
 // name of that main record when their fields cannot hold them.
 struct PieceRecords {
@@ -51,7 +51,7 @@ struct PieceRecords {
   PathIndexRecord path;
   bool has_file = false;
   MainIndexRecord main;
-  DescIndexRecord desc;
+  std::string_view desc;  // the description record's text
   bool has_long_path = false;
   std::string long_path;  // as written, for path record main.path_no
   bool has_long_name = false;

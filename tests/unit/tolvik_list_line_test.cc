@@ -39,7 +39,7 @@ std::vector<std::string> records_of(const Case& c) {
                         std::to_string(out.main.path_no) + "|" +
                         std::to_string(out.main.desc_no) + "|" +
                         std::to_string(out.main.on_cd));
-      records.push_back("D:" + out.desc.text);
+      records.push_back("D:" + std::string(out.desc));
     }
   }
   return records;
@@ -148,6 +148,38 @@ TEST(TolvikListLineTest, NamesWithDirectories) {
       {"a directory with nothing after it",
        {"\\UTIL\\ Text\n"},
        {"P:\\UTIL\\|PW|2", "M:|2|1|1", "D:Text"}},
+  });
+}
+
+// Every byte of a name is upper-cased by the same rule, wherever it stands
+// in the name: a to z, and the umlauts 84, 94 and 81; every other byte as
+// it is. Each name puts the byte eight times at its head and between
+// letters at its end.
+TEST(TolvikListLineTest, EveryByteOfANameUpperCasedByTheRule) {
+  auto upper = [](unsigned char c) -> char {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c == 0x84) return '\x8E';
+    if (c == 0x94) return '\x99';
+    if (c == 0x81) return '\x9A';
+    return static_cast<char>(c);
+  };
+  for (int byte = 0x21; byte <= 0xFF; ++byte) {
+    unsigned char c = static_cast<unsigned char>(byte);
+    if (c == '\\' || c == '/') continue;  // separators: a directory
+    SCOPED_TRACE(byte);
+    std::string name = std::string(8, static_cast<char>(c)) + "a" + std::string(1, static_cast<char>(c)) + "z";
+    std::string want = std::string(8, upper(c)) + "A" + std::string(1, upper(c)) + "Z";
+    check({{"", {name + " Text\n"}, {"M:" + want + "|1|1|1", "D:Text"}}});
+  }
+}
+
+// A separator makes a directory entry wherever it stands in the name.
+TEST(TolvikListLineTest, SeparatorsAnywhereInTheName) {
+  check({
+      {"in the first eight", {"abc\\defghij.zip x\n"}, {"P:ABC\\|PW|2", "M:DEFGHIJ.ZIP|2|1|1", "D:x"}},
+      {"in the next eight", {"abcdefghij/k.zip x\n"}, {"P:ABCDEFGHIJ/|PW|2", "M:K.ZIP|2|1|1", "D:x"}},
+      {"in the last bytes", {"abcdefgh\\x y\n"}, {"P:ABCDEFGH\\|PW|2", "M:X|2|1|1", "D:y"}},
+      {"the last byte", {"abcdefghijklmnop\\ z\n"}, {"P:ABCDEFGHIJKLMNOP\\|PW|2", "M:|2|1|1", "D:z"}},
   });
 }
 
