@@ -2,7 +2,7 @@
 #include "tolvik/block_writer.h"
 
 bool BlockWriter::create(std::string_view final_text) {
-  thread_.stop();
+  stop_workers();
   failed_ = false;
   used_ = 0;
   if (!file_.create(final_text)) return false;
@@ -11,22 +11,39 @@ bool BlockWriter::create(std::string_view final_text) {
   return true;
 }
 
-// The collected block goes to the thread, and the block it wrote before
-// takes the next bytes. After a failed write nothing more is written: the
-// file is not used.
+// The collected block goes to the writing thread, and the block it wrote
+// before takes the next bytes. After a failed write nothing more is
+// written: the file is not used.
 void BlockWriter::hand_over_block() {
-  if (!thread_.wait()) failed_ = true;
+  if (!writes_.wait()) failed_ = true;
   if (!failed_ && used_ > 0) {
     if (!spare_) spare_.reset(new char[kWriteBlock]);
-    thread_.hand_over(file_.file(), std::string_view(buffer_.get(), used_));
+    HostFile* file = &file_.file();
+    std::string_view block(buffer_.get(), used_);
+    writes_.run([this, file, block] {
+      if (!file->write(block)) return false;
+      // Out to the disk while the next blocks are made, not all at once
+      // when the file is put in place. One start takes every page written
+      // so far, so none is needed while one is under way.
+      write_backs_.run_if_idle([file] {
+        file->start_write_back();
+        return true;
+      });
+      return true;
+    });
     buffer_.swap(spare_);
   }
   used_ = 0;
 }
 
+void BlockWriter::stop_workers() {
+  writes_.stop();
+  write_backs_.stop();
+}
+
 // Writes bytes after every block handed over, in the caller's thread.
 void BlockWriter::write_now(std::string_view bytes) {
-  if (!thread_.wait()) failed_ = true;
+  if (!writes_.wait()) failed_ = true;
   if (!failed_ && !bytes.empty() && !file_.file().write(bytes)) failed_ = true;
 }
 
@@ -52,17 +69,17 @@ bool BlockWriter::flush() {
 
 bool BlockWriter::close() {
   bool ok = flush();
-  thread_.stop();
+  stop_workers();
   file_.close();
   return ok;
 }
 
 bool BlockWriter::put_in_place() {
-  thread_.stop();
+  stop_workers();
   return file_.put_in_place();
 }
 
 void BlockWriter::discard() {
-  thread_.stop();
+  stop_workers();
   file_.discard();
 }

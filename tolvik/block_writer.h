@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/host/replacement.h"
-#include "tolvik/block_thread.h"
+#include "tolvik/worker.h"
 
 // Bytes collected before a block is written.
 inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
@@ -19,7 +19,8 @@ inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // called. A file not put in place is removed when the writer goes.
 // A full block is written by a thread of its own while the next one is
 // collected in a second buffer, so that the kernel's copy of a block and
-// the work that makes the next one overlap.
+// the work that makes the next one overlap; a third thread starts each
+// written block on its way to the disk.
 class BlockWriter {
  public:
   BlockWriter() = default;
@@ -57,6 +58,7 @@ class BlockWriter {
  private:
   void hand_over_block();
   void write_now(std::string_view bytes);
+  void stop_workers();
   void write_past_block(std::string_view bytes);
 
   ReplacementFile file_;
@@ -64,6 +66,8 @@ class BlockWriter {
   std::unique_ptr<char[]> spare_;   // the block in writing, once one was full
   std::size_t used_ = 0;
   bool failed_ = false;
-  // Declared after file_: it ends (its block written) before the file goes.
-  BlockThread thread_;
+  // Declared after file_, the writes last: they end (and post no more
+  // write-backs) first, and both end before the file goes.
+  Worker write_backs_;
+  Worker writes_;
 };

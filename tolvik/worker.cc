@@ -1,27 +1,41 @@
-// A thread that writes one block at a time to an index file while the next block is collected.
-#include "tolvik/block_thread.h"
+// A thread of its own that runs one job at a time, for the index files' writes.
+#include "tolvik/worker.h"
 
 #include <system_error>
+#include <utility>
 
-void BlockThread::hand_over(HostFile& file, std::string_view bytes) {
+void Worker::run(Job job) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
+  start(lock, std::move(job));
+}
+
+bool Worker::run_if_idle(Job job) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (busy_) return false;
+  start(lock, std::move(job));
+  return true;
+}
+
+void Worker::start(std::unique_lock<std::mutex>& lock, Job job) {
   if (!thread_.joinable()) {
     try {
-      thread_ = std::thread(&BlockThread::run, this);
+      thread_ = std::thread(&Worker::loop, this);
     } catch (const std::system_error&) {
-      // No thread to be had: the block is written here and now.
-      if (!file.write(bytes)) failed_ = true;
+      // No thread to be had: the job runs here and now.
+      lock.unlock();
+      bool ok = job();
+      lock.lock();
+      if (!ok) failed_ = true;
       return;
     }
   }
-  file_ = &file;
-  bytes_ = bytes;
+  job_ = std::move(job);
   busy_ = true;
   changed_.notify_all();
 }
 
-bool BlockThread::wait() {
+bool Worker::wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
   bool ok = !failed_;
@@ -29,7 +43,7 @@ bool BlockThread::wait() {
   return ok;
 }
 
-void BlockThread::stop() {
+void Worker::stop() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) return;
@@ -41,21 +55,15 @@ void BlockThread::stop() {
   stopping_ = false;
 }
 
-void BlockThread::run() {
+void Worker::loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return busy_ || stopping_; });
     if (!busy_) return;
-    // The write runs unlocked, so that the caller collects the next block
-    // meanwhile; it touches neither the block nor the file until busy_ is
-    // false again.
-    HostFile* file = file_;
-    std::string_view bytes = bytes_;
+    // The job runs unlocked, so that the caller goes on meanwhile.
+    Job job = std::move(job_);
     lock.unlock();
-    bool ok = file->write(bytes);
-    // Written out while the next block is collected, not all at once when
-    // the file is put in place.
-    if (ok) file->start_write_back();
+    bool ok = job();
     lock.lock();
     if (!ok) failed_ = true;
     busy_ = false;
