@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -65,6 +66,7 @@ class BlockWriter {
   std::unique_ptr<char[]> buffer_;  // kWriteBlock bytes once created
   std::unique_ptr<char[]> spare_;   // the block in writing, once one was full
   std::size_t used_ = 0;
+  int64_t handed_ = 0;  // bytes handed to the writing thread
   bool failed_ = false;
   // Declared after file_, the writes last: they end (and post no more
   // write-backs) first, and both end before the file goes.
