@@ -68,16 +68,22 @@ long decode(const unsigned char* bytes, int length) {
   return code;
 }
 
-// The first byte from at on that is not ASCII, or end; runs of ASCII are
-// passed 32 bytes at a time.
-const unsigned char* skip_ascii(const unsigned char* at, const unsigned char* end) {
+// Whether the bytes of the words are all ASCII.
+template <std::size_t N>
+bool words_are_ascii(const unsigned char* at) {
   constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-  while (end - at >= 32) {
-    uint64_t words[4];
-    std::memcpy(words, at, sizeof words);
-    if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
-    at += 32;
-  }
+  uint64_t words[N];
+  std::memcpy(words, at, sizeof words);
+  uint64_t any = 0;
+  for (uint64_t word : words) any |= word;
+  return (any & kHighBits) == 0;
+}
+
+// The first byte from at on that is not ASCII, or end; runs of ASCII are
+// passed 128 bytes at a time (a whole block of text mostly), then 32.
+const unsigned char* skip_ascii(const unsigned char* at, const unsigned char* end) {
+  while (end - at >= 128 && words_are_ascii<16>(at)) at += 128;
+  while (end - at >= 32 && words_are_ascii<4>(at)) at += 32;
   while (at < end && *at < 0x80) ++at;
   return at;
 }

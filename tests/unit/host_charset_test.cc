@@ -47,6 +47,24 @@ TEST(CharsetTest, TableBothWays) {
   EXPECT_EQ(cp437_byte_of(U'\u263A'), -1);    // no control byte for its glyph
 }
 
+// Runs of ASCII are passed many bytes at a time; the first byte beyond
+// ASCII is found wherever it stands, also at the edges of those runs.
+TEST(CharsetTest, FirstByteBeyondAsciiWhereverItStands) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{31}, std::size_t{300}}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(ascii_prefix_length(std::string(length, 'a').data(), length), length);
+  }
+  for (std::size_t at : {0, 7, 31, 32, 33, 127, 128, 129, 160, 255, 256, 299}) {
+    for (char high : {'\x80', '\xFF'}) {
+      SCOPED_TRACE(std::to_string(at) + (high == '\x80' ? " 80" : " FF"));
+      std::string text(300, 'a');
+      text[at] = high;
+      if (at < 290) text[299 - at % 7] = '\xC3';  // a later one changes nothing
+      EXPECT_EQ(ascii_prefix_length(text.data(), text.size()), at);
+    }
+  }
+}
+
 TEST(CharsetTest, FilesAreReadAsUtf8OnlyWhenAllOfThemIsUtf8) {
   ScratchDir scratch;
   struct Case {
