@@ -1,17 +1,10 @@
 // An index file written through a large buffer, in whole blocks, beside the file it replaces.
 #include "tolvik/block_writer.h"
 
-namespace {
-
-constexpr int64_t kWriteBlockBytes = static_cast<int64_t>(kWriteBlock);
-
-}  // namespace
-
 bool BlockWriter::create(std::string_view final_text) {
-  stop_workers();
+  writes_.stop();
   failed_ = false;
   used_ = 0;
-  handed_ = 0;
   if (!file_.create(final_text)) return false;
   // Left uninitialised: only the bytes collected are ever written.
   if (!buffer_) buffer_.reset(new char[kWriteBlock]);
@@ -27,29 +20,10 @@ void BlockWriter::hand_over_block() {
     if (!spare_) spare_.reset(new char[kWriteBlock]);
     HostFile* file = &file_.file();
     std::string_view block(buffer_.get(), used_);
-    handed_ += static_cast<int64_t>(used_);
-    // Out to the disk while the next blocks are made, not all at once when
-    // the file is put in place. A start takes every page before the given
-    // length, so none is needed while one is under way. The pages near the
-    // end stay out of it: the next block goes on in the last of them, and
-    // a write into a page under write-back waits for the disk.
-    int64_t settled = (handed_ / kWriteBlockBytes - 1) * kWriteBlockBytes;
-    writes_.run([this, file, block, settled] {
-      if (!file->write(block)) return false;
-      write_backs_.run_if_idle([file, settled] {
-        file->start_write_back(settled);
-        return true;
-      });
-      return true;
-    });
+    writes_.run([file, block] { return file->write(block); });
     buffer_.swap(spare_);
   }
   used_ = 0;
-}
-
-void BlockWriter::stop_workers() {
-  writes_.stop();
-  write_backs_.stop();
 }
 
 // Writes bytes after every block handed over, in the caller's thread.
@@ -80,17 +54,17 @@ bool BlockWriter::flush() {
 
 bool BlockWriter::close() {
   bool ok = flush();
-  stop_workers();
+  writes_.stop();
   file_.close();
   return ok;
 }
 
 bool BlockWriter::put_in_place() {
-  stop_workers();
+  writes_.stop();
   return file_.put_in_place();
 }
 
 void BlockWriter::discard() {
-  stop_workers();
+  writes_.stop();
   file_.discard();
 }

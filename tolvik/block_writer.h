@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,8 +19,7 @@ inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // called. A file not put in place is removed when the writer goes.
 // A full block is written by a thread of its own while the next one is
 // collected in a second buffer, so that the kernel's copy of a block and
-// the work that makes the next one overlap; a third thread starts each
-// written block on its way to the disk.
+// the work that makes the next one overlap.
 class BlockWriter {
  public:
   BlockWriter() = default;
@@ -59,17 +57,13 @@ class BlockWriter {
  private:
   void hand_over_block();
   void write_now(std::string_view bytes);
-  void stop_workers();
   void write_past_block(std::string_view bytes);
 
   ReplacementFile file_;
   std::unique_ptr<char[]> buffer_;  // kWriteBlock bytes once created
   std::unique_ptr<char[]> spare_;   // the block in writing, once one was full
   std::size_t used_ = 0;
-  int64_t handed_ = 0;  // bytes handed to the writing thread
   bool failed_ = false;
-  // Declared after file_, the writes last: they end (and post no more
-  // write-backs) first, and both end before the file goes.
-  Worker write_backs_;
+  // Declared after file_: it ends (its block written) before the file goes.
   Worker writes_;
 };

@@ -10,13 +10,6 @@ void Worker::run(Job job) {
   start(lock, std::move(job));
 }
 
-bool Worker::run_if_idle(Job job) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (busy_) return false;
-  start(lock, std::move(job));
-  return true;
-}
-
 void Worker::start(std::unique_lock<std::mutex>& lock, Job job) {
   if (!thread_.joinable()) {
     try {

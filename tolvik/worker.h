@@ -20,8 +20,6 @@ class Worker {
 
   // Hands the job over once the one before it is done.
   void run(Job job);
-  // Hands the job over only when no job is in hand; false when one is.
-  bool run_if_idle(Job job);
   // Waits until the job in hand is done. False when a job has failed since
   // the last wait.
   bool wait();

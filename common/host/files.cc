@@ -172,16 +172,6 @@ bool HostFile::write(std::string_view bytes) {
   return true;
 }
 
-void HostFile::start_write_back(int64_t length) {
-#ifdef __linux__
-  // The pages are then on their way when the file is renamed over an old
-  // one, which on some file systems (ext4) waits for their allocation.
-  if (fd_ >= 0 && length > 0) ::sync_file_range(fd_, 0, length, SYNC_FILE_RANGE_WRITE);
-#else
-  (void)length;
-#endif
-}
-
 long HostFile::read(char* buffer, std::size_t n) {
   if (fd_ < 0) return -1;
   ssize_t got;

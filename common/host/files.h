@@ -58,10 +58,6 @@ class HostFile {
 
   // Writes all bytes; false on any error (a full disk among them).
   bool write(std::string_view bytes);
-  // Starts writing the file's first `length` bytes out to its disk,
-  // without waiting for it; no byte changes. A hint: where the system
-  // cannot, it does nothing.
-  void start_write_back(int64_t length);
   // Reads up to n bytes from the current position; returns the count read,
   // 0 at the end, -1 on error.
   long read(char* buffer, std::size_t n);
