@@ -7,7 +7,7 @@ bool BlockWriter::create(std::string_view final_text) {
   used_ = 0;
   if (!file_.create(final_text)) return false;
   // Left uninitialised: only the bytes collected are ever written.
-  if (!buffer_) buffer_.reset(new char[kWriteBlock]);
+  if (!buffer_) buffer_.reset(new char[block_]);
   return true;
 }
 
@@ -17,7 +17,7 @@ bool BlockWriter::create(std::string_view final_text) {
 void BlockWriter::hand_over_block() {
   if (!writes_.wait()) failed_ = true;
   if (!failed_ && used_ > 0) {
-    if (!spare_) spare_.reset(new char[kWriteBlock]);
+    if (!spare_) spare_.reset(new char[block_]);
     HostFile* file = &file_.file();
     std::string_view block(buffer_.get(), used_);
     writes_.run([file, block] { return file->write(block); });
@@ -34,10 +34,10 @@ void BlockWriter::write_now(std::string_view bytes) {
 
 void BlockWriter::write_past_block(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (used_ + bytes.size() > kWriteBlock) {
+  if (used_ + bytes.size() > block_) {
     hand_over_block();
     // A piece larger than a whole block goes out by itself.
-    if (bytes.size() >= kWriteBlock) {
+    if (bytes.size() >= block_) {
       write_now(bytes);
       return;
     }

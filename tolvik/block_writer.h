@@ -10,8 +10,12 @@
 #include "common/host/replacement.h"
 #include "tolvik/worker.h"
 
-// Bytes collected before a block is written.
-inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+// Bytes collected before a block is written. Each file has two blocks, one
+// collected and one in writing; the description index, ten times the size
+// of the main index, has large ones, which the system writes at less cost
+// per byte.
+inline constexpr std::size_t kWriteBlock = std::size_t{1} << 18;
+inline constexpr std::size_t kLargeWriteBlock = std::size_t{1} << 20;
 
 // Writes one file through a buffer, under a temporary name beside its final
 // name; the final name keeps its old file until put_in_place. The bytes on
@@ -22,7 +26,7 @@ inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // the work that makes the next one overlap.
 class BlockWriter {
  public:
-  BlockWriter() = default;
+  explicit BlockWriter(std::size_t block = kWriteBlock) : block_(block) {}
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
@@ -32,7 +36,7 @@ class BlockWriter {
   bool is_open() const { return file_.is_open(); }
   // Collects bytes, writing a block whenever the buffer is full.
   void write(std::string_view bytes) {
-    if (used_ + bytes.size() <= kWriteBlock && !bytes.empty()) {
+    if (used_ + bytes.size() <= block_ && !bytes.empty()) {
       std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
     } else {
@@ -59,8 +63,9 @@ class BlockWriter {
   void write_now(std::string_view bytes);
   void write_past_block(std::string_view bytes);
 
+  std::size_t block_;
   ReplacementFile file_;
-  std::unique_ptr<char[]> buffer_;  // kWriteBlock bytes once created
+  std::unique_ptr<char[]> buffer_;  // block_ bytes once created
   std::unique_ptr<char[]> spare_;   // the block in writing, once one was full
   std::size_t used_ = 0;
   bool failed_ = false;

@@ -16,7 +16,7 @@ struct BuildRun {
   IndexSetWriter records;
   BlockWriter main_file;
   BlockWriter path_file;
-  BlockWriter desc_file;
+  BlockWriter desc_file{kLargeWriteBlock};
   BlockWriter long_file;  // open only when a long-name index is written
   BlockWriter name_file;  // open only when a name index is written
   NameIndexWriter names;

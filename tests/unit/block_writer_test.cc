@@ -32,34 +32,35 @@ struct Case {
 // Full blocks are written while the next one is collected; the file holds
 // exactly the bytes given, in order, whatever the pieces' sizes.
 TEST(BlockWriterTest, FileHoldsEveryByteInOrder) {
-  constexpr std::size_t kBlock = kWriteBlock;
-  std::vector<std::size_t> records(12000, 270);  // over three blocks
-  std::vector<Case> cases = {
-      {"records over several blocks", records},
-      {"a piece that fills a block exactly, then more", {kBlock - 10, 10, 5, kBlock, 3}},
-      {"a piece larger than a block after collected bytes", {100, kBlock + 7, 3}},
-      {"blocks-sized pieces alone", {kBlock, kBlock, kBlock}},
-      {"empty pieces", {0, 5, 0, kBlock - 5, 0, 1}},
-      {"nothing", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir scratch;
-    std::string expected;
-    {
-      BlockWriter writer;
-      ASSERT_TRUE(writer.create(scratch.dos_text("out.idx")));
-      for (const std::string& piece : pieces_of(c.sizes)) {
-        writer.write(piece);
-        expected += piece;
+  for (std::size_t block : {kWriteBlock, kLargeWriteBlock}) {
+    std::vector<std::size_t> records(12000, 270);  // over three blocks
+    std::vector<Case> cases = {
+        {"records over several blocks", records},
+        {"a piece that fills a block exactly, then more", {block - 10, 10, 5, block, 3}},
+        {"a piece larger than a block after collected bytes", {100, block + 7, 3}},
+        {"block-sized pieces alone", {block, block, block}},
+        {"empty pieces", {0, 5, 0, block - 5, 0, 1}},
+        {"nothing", {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(block) + ": " + c.what);
+      ScratchDir scratch;
+      std::string expected;
+      {
+        BlockWriter writer(block);
+        ASSERT_TRUE(writer.create(scratch.dos_text("out.idx")));
+        for (const std::string& piece : pieces_of(c.sizes)) {
+          writer.write(piece);
+          expected += piece;
+        }
+        ASSERT_TRUE(writer.close());
+        EXPECT_FALSE(writer.failed());
+        ASSERT_TRUE(writer.put_in_place());
       }
-      ASSERT_TRUE(writer.close());
-      EXPECT_FALSE(writer.failed());
-      ASSERT_TRUE(writer.put_in_place());
+      std::string got = scratch.read("OUT.IDX");
+      ASSERT_EQ(got.size(), expected.size());
+      EXPECT_TRUE(got == expected);
     }
-    std::string got = scratch.read("OUT.IDX");
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected);
   }
 }
 
