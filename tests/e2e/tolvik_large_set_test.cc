@@ -1,4 +1,4 @@
-// End-to-end runs of tolvik on sets of several write blocks: the bytes, and a write that fails late.
+// End-to-end runs of tolvik on sets of several write blocks: their bytes, a write failing late.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +76,8 @@ long first_difference(const std::string& got, const std::string& want, std::size
   for (std::size_t at = 0; at < got.size() && at < want.size(); at += size) {
     if (got.compare(at, size, want, at, size) != 0) return static_cast<long>(at / size);
   }
-  return got.size() == want.size() ? -1 : static_cast<long>(std::min(got.size(), want.size()) / size);
+  if (got.size() == want.size()) return -1;
+  return static_cast<long>(std::min(got.size(), want.size()) / size);
 }
 
 }  // namespace

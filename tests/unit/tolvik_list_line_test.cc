@@ -167,7 +167,8 @@ TEST(TolvikListLineTest, EveryByteOfANameUpperCasedByTheRule) {
     unsigned char c = static_cast<unsigned char>(byte);
     if (c == '\\' || c == '/') continue;  // separators: a directory
     SCOPED_TRACE(byte);
-    std::string name = std::string(8, static_cast<char>(c)) + "a" + std::string(1, static_cast<char>(c)) + "z";
+    std::string byte_text(1, static_cast<char>(c));
+    std::string name = std::string(8, static_cast<char>(c)) + "a" + byte_text + "z";
     std::string want = std::string(8, upper(c)) + "A" + std::string(1, upper(c)) + "Z";
     check({{"", {name + " Text\n"}, {"M:" + want + "|1|1|1", "D:Text"}}});
   }
@@ -176,10 +177,18 @@ TEST(TolvikListLineTest, EveryByteOfANameUpperCasedByTheRule) {
 // A separator makes a directory entry wherever it stands in the name.
 TEST(TolvikListLineTest, SeparatorsAnywhereInTheName) {
   check({
-      {"in the first eight", {"abc\\defghij.zip x\n"}, {"P:ABC\\|PW|2", "M:DEFGHIJ.ZIP|2|1|1", "D:x"}},
-      {"in the next eight", {"abcdefghij/k.zip x\n"}, {"P:ABCDEFGHIJ/|PW|2", "M:K.ZIP|2|1|1", "D:x"}},
-      {"in the last bytes", {"abcdefgh\\x y\n"}, {"P:ABCDEFGH\\|PW|2", "M:X|2|1|1", "D:y"}},
-      {"the last byte", {"abcdefghijklmnop\\ z\n"}, {"P:ABCDEFGHIJKLMNOP\\|PW|2", "M:|2|1|1", "D:z"}},
+      {"in the first eight",
+       {"abc\\defghij.zip x\n"},
+       {"P:ABC\\|PW|2", "M:DEFGHIJ.ZIP|2|1|1", "D:x"}},
+      {"in the next eight",
+       {"abcdefghij/k.zip x\n"},
+       {"P:ABCDEFGHIJ/|PW|2", "M:K.ZIP|2|1|1", "D:x"}},
+      {"in the last bytes",
+       {"abcdefgh\\x y\n"},
+       {"P:ABCDEFGH\\|PW|2", "M:X|2|1|1", "D:y"}},
+      {"the last byte",
+       {"abcdefghijklmnop\\ z\n"},
+       {"P:ABCDEFGHIJKLMNOP\\|PW|2", "M:|2|1|1", "D:z"}},
   });
 }
 
