@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+#include "varnek/run/run.h"
+
 namespace {
 
 const std::string kTag = VARNEK_TARGET_TAG;
@@ -64,4 +70,56 @@ TEST(LogTest, SizesBeyondNineDigitsAreNotCut) {
 
 TEST(LogTest, VersionTextCarriesTheTargetTag) {
   EXPECT_EQ(varnek_version_text(" Gamma Begin"), "Varnek V1.02b" + kTag + " Gamma Begin");
+}
+
+namespace {
+
+// The log file's lines without their stamps: mark and text.
+std::vector<std::string> logged(const ScratchDir& s) {
+  std::vector<std::string> lines;
+  std::string bytes = s.read("VARNEK.LOG");
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string text = bytes.substr(at, end - at);
+    std::size_t dash = text.find(" - ");
+    lines.push_back(text.substr(0, 1) + (dash == std::string::npos ? "" : text.substr(dash + 3)));
+    at = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// While held, lines of sent files wait for the next line of another kind,
+// for their buffer to fill or for the log to close, and keep their order.
+TEST(LogTest, SentLinesAreHeldOnlyWhileAskedAndComeOutInOrder) {
+  ScratchDir s;
+  ::Run run;
+  open_log(run, s.path("VARNEK.LOG"));
+  write_log(run, 3, "A\\ONE.ZIP");
+  EXPECT_EQ(logged(s).size(), 1u);  // not held unless asked
+
+  run.log.hold_sent = true;
+  write_log(run, 3, "A\\TWO.ZIP");
+  write_log(run, 3, "A\\THREE.ZIP");
+  EXPECT_EQ(logged(s).size(), 1u);
+  write_log(run, 2, "A\\GONE.ZIP");
+  const std::string sent = "+(Sende         0) A\\";
+  EXPECT_EQ(logged(s), (std::vector<std::string>{sent + "ONE.ZIP", sent + "TWO.ZIP",
+                                                 sent + "THREE.ZIP", "!(Fehlt) A\\GONE.ZIP"}));
+  // A full buffer goes out by itself.
+  const std::string name(200, 'N');
+  std::size_t lines = 0;
+  while (logged(s).size() == 4) {
+    write_log(run, 3, name);
+    ++lines;
+    ASSERT_LE(lines * name.size(), 2 * kHeldLogBytes);
+  }
+  EXPECT_GE(lines * name.size(), kHeldLogBytes / 2);
+  write_log(run, 3, "A\\LAST.ZIP");
+  close_log(run);
+  std::vector<std::string> all = logged(s);
+  ASSERT_EQ(all.size(), 4 + lines + 1);
+  EXPECT_EQ(all.back(), sent + "LAST.ZIP");
 }

@@ -8,6 +8,7 @@
 #include "varnek/requests/index_lookup.h"
 #include "varnek/requests/long_names.h"
 #include "varnek/run/fatal.h"
+#include "varnek/run/log.h"
 #include "varnek/run/run.h"
 #include "varnek/scan/indexed_records.h"
 #include "varnek/scan/name_forms.h"
@@ -332,10 +333,31 @@ void IndexPassLoop::scan(MainIndexReader& reader) {
 
 }  // namespace
 
+namespace {
+
+// Holds the log lines of sent files while the passes run (see LogStream).
+class HeldSentLines {
+ public:
+  explicit HeldSentLines(Run& run) : run_(run) { run_.log.hold_sent = true; }
+  ~HeldSentLines() {
+    flush_log(run_);
+    run_.log.hold_sent = false;
+  }
+  HeldSentLines(const HeldSentLines&) = delete;
+  HeldSentLines& operator=(const HeldSentLines&) = delete;
+
+ private:
+  Run& run_;
+};
+
+}  // namespace
+
 void run_index_passes(Run& run, MainIndexReader& hd_index) {
   IndexPassLoop loop(run, make_pass_limits(run));
+  HeldSentLines held(run);
   run.pass = IndexPass::kHardDisk;
   loop.scan(hd_index);
+  flush_log(run);
   hd_index.close();
   close_pass_index_files(run);
   MainIndexReader cd_index;
@@ -345,6 +367,7 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   open_pass_index_files(run);
   load_pass_long_names(run, IndexPass::kCd);
   loop.scan(cd_index);
+  flush_log(run);
   cd_index.close();
   close_pass_index_files(run);
 }

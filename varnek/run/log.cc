@@ -71,13 +71,24 @@ std::string varnek_version_text(std::string_view suffix) {
 }
 
 void open_log(Run& run, std::string_view path_text) {
+  flush_log(run);
   HostFile file;
   file.open(path_text, OpenMode::kAppend);
   // A log that cannot be opened leaves no log: later lines are dropped.
   run.log.files.push_back(std::move(file));
 }
 
+void flush_log(Run& run) {
+  LogStream& log = run.log;
+  if (log.held.empty()) return;
+  // Several lines in one write still never interleave with another task's.
+  if (log.is_open()) log.files.back().write(log.held);
+  log.held.clear();
+  log.held_stamp.clear();
+}
+
 void close_log(Run& run) {
+  flush_log(run);
   for (HostFile& file : run.log.files) file.close();
   run.log.files.clear();
 }
@@ -158,9 +169,24 @@ void write_log(Run& run, int code, std::string_view text) {
                        run.our_address, run.session.baud)) {
     return;
   }
-  run.log.stored.clear();
-  append_text_mode(run.log.stored, line);
+  LogStream& log = run.log;
+  log.stored.clear();
+  append_text_mode(log.stored, line);
+  // The sent files of a pass come by the hundred: their lines are held
+  // for a moment, so that each costs no write of its own.
+  constexpr int kSent = 3;
+  if (code == kSent && log.hold_sent) {
+    std::size_t stamp_length = date_text.size() + time_text.size();
+    bool same_second = log.held_stamp.size() == stamp_length &&
+                       log.held_stamp.compare(0, date_text.size(), date_text) == 0 &&
+                       log.held_stamp.compare(date_text.size(), time_text.size(), time_text) == 0;
+    if (!same_second || log.held.size() + log.stored.size() > kHeldLogBytes) flush_log(run);
+    if (log.held.empty()) log.held_stamp = date_text + time_text;
+    log.held += log.stored;
+    return;
+  }
+  flush_log(run);
   // One write per line: runs of several tasks that share a log never
   // interleave inside a line. A failed write is ignored.
-  run.log.files.back().write(run.log.stored);
+  log.files.back().write(log.stored);
 }

@@ -18,14 +18,28 @@ struct LogStream {
   // A line and its text-mode form, their room kept from line to line.
   std::string line;
   std::string stored;
+  // While the index passes run (hold_sent), lines of sent files are held,
+  // with the stamp of the first. They go out together with the next line
+  // of another kind, when a line of another second comes, when they fill
+  // kHeldLogBytes, at the end of the passes and when the log is closed or
+  // another one opened.
+  bool hold_sent = false;
+  std::string held;
+  std::string held_stamp;
 };
+
+// The most bytes of sent-file lines held before they are written.
+inline constexpr std::size_t kHeldLogBytes = 16384;
 
 // Opens path_text for appending and makes it the log stream. A file that
 // cannot be opened leaves no log open (later lines are dropped).
 void open_log(Run& run, std::string_view path_text);
 
-// Closes every log file of the run.
+// Closes every log file of the run, after writing the lines it holds.
 void close_log(Run& run);
+
+// Writes the lines of sent files that the log holds.
+void flush_log(Run& run);
 
 // The log line of a code, or empty for an unknown code. Date is DD.MM.YY,
 // time HH:MM:SS. size is the file size (codes 3 and 7), our_address and baud
@@ -36,9 +50,11 @@ std::string format_log_line(int code, std::string_view date,
                             int32_t baud);
 
 // Writes one line of the code with the text into the open log, in a single
-// write. Unknown codes and a closed log write nothing; write errors are
-// ignored. Codes 3 and 7 show run.counters.last_size; code 15 shows the
-// chosen own address and the session's baud rate.
+// write; while the index passes run, a line of a sent file (code 3) is held
+// and written with those that follow it in the same second (see LogStream). Unknown codes
+// and a closed log write nothing; write errors are ignored. Codes 3 and 7
+// show run.counters.last_size; code 15 shows the chosen own address and
+// the session's baud rate.
 void write_log(Run& run, int code, std::string_view text);
 
 // "Varnek V1.02b" + target tag + suffix, e.g. " Gamma Begin".
