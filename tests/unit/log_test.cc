@@ -91,7 +91,7 @@ std::vector<std::string> logged(const ScratchDir& s) {
 
 }  // namespace
 
-// While held, lines of sent files wait for the next line of another kind,
+// While held, lines of a code wait for the next line of another kind,
 // for their buffer to fill or for the log to close, and keep their order.
 TEST(LogTest, SentLinesAreHeldOnlyWhileAskedAndComeOutInOrder) {
   ScratchDir s;
@@ -100,7 +100,7 @@ TEST(LogTest, SentLinesAreHeldOnlyWhileAskedAndComeOutInOrder) {
   write_log(run, 3, "A\\ONE.ZIP");
   EXPECT_EQ(logged(s).size(), 1u);  // not held unless asked
 
-  run.log.hold_sent = true;
+  HeldLogLines held(run, 3);
   write_log(run, 3, "A\\TWO.ZIP");
   write_log(run, 3, "A\\THREE.ZIP");
   EXPECT_EQ(logged(s).size(), 1u);

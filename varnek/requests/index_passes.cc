@@ -333,28 +333,11 @@ void IndexPassLoop::scan(MainIndexReader& reader) {
 
 }  // namespace
 
-namespace {
-
-// Holds the log lines of sent files while the passes run (see LogStream).
-class HeldSentLines {
- public:
-  explicit HeldSentLines(Run& run) : run_(run) { run_.log.hold_sent = true; }
-  ~HeldSentLines() {
-    flush_log(run_);
-    run_.log.hold_sent = false;
-  }
-  HeldSentLines(const HeldSentLines&) = delete;
-  HeldSentLines& operator=(const HeldSentLines&) = delete;
-
- private:
-  Run& run_;
-};
-
-}  // namespace
-
 void run_index_passes(Run& run, MainIndexReader& hd_index) {
   IndexPassLoop loop(run, make_pass_limits(run));
-  HeldSentLines held(run);
+  // The sent files of a pass come by the hundred.
+  constexpr int kLogSent = 3;
+  HeldLogLines held(run, kLogSent);
   run.pass = IndexPass::kHardDisk;
   loop.scan(hd_index);
   flush_log(run);

@@ -109,8 +109,11 @@ void read_request_list(Run& run) {
 void open_reply(Run& run) {
   new_packet_path(run);
   write_reply_packet(run, run.settings.vnheader, true);
-  for (const std::string& line : run.tables.hmrequest) {
-    write_log(run, kLogRequestLine, without_password(line));
+  {
+    HeldLogLines held(run, kLogRequestLine);
+    for (const std::string& line : run.tables.hmrequest) {
+      write_log(run, kLogRequestLine, without_password(line));
+    }
   }
   append_or_fail(run, request_echo_text(run.tables.hmrequest) + sent_table_head_text());
   create_response_list(run);

@@ -87,6 +87,16 @@ void flush_log(Run& run) {
   log.held_stamp.clear();
 }
 
+HeldLogLines::HeldLogLines(Run& run, int code) : run_(run), previous_(run.log.held_code) {
+  flush_log(run_);
+  run_.log.held_code = code;
+}
+
+HeldLogLines::~HeldLogLines() {
+  flush_log(run_);
+  run_.log.held_code = previous_;
+}
+
 void close_log(Run& run) {
   flush_log(run);
   for (HostFile& file : run.log.files) file.close();
@@ -172,10 +182,7 @@ void write_log(Run& run, int code, std::string_view text) {
   LogStream& log = run.log;
   log.stored.clear();
   append_text_mode(log.stored, line);
-  // The sent files of a pass come by the hundred: their lines are held
-  // for a moment, so that each costs no write of its own.
-  constexpr int kSent = 3;
-  if (code == kSent && log.hold_sent) {
+  if (code == log.held_code && code != 0) {
     std::size_t stamp_length = date_text.size() + time_text.size();
     bool same_second = log.held_stamp.size() == stamp_length &&
                        log.held_stamp.compare(0, date_text.size(), date_text) == 0 &&

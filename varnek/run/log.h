@@ -18,12 +18,12 @@ struct LogStream {
   // A line and its text-mode form, their room kept from line to line.
   std::string line;
   std::string stored;
-  // While the index passes run (hold_sent), lines of sent files are held,
-  // with the stamp of the first. They go out together with the next line
-  // of another kind, when a line of another second comes, when they fill
-  // kHeldLogBytes, at the end of the passes and when the log is closed or
-  // another one opened.
-  bool hold_sent = false;
+  // Lines of the code held_code (while a HeldLogLines asks for it) are
+  // held, with the stamp of the first. They go out together with the next
+  // line of another kind, when a line of another second comes, when they
+  // fill kHeldLogBytes, when the HeldLogLines ends and when the log is
+  // closed or another one opened.
+  int held_code = 0;
   std::string held;
   std::string held_stamp;
 };
@@ -50,12 +50,28 @@ std::string format_log_line(int code, std::string_view date,
                             int32_t baud);
 
 // Writes one line of the code with the text into the open log, in a single
-// write; while the index passes run, a line of a sent file (code 3) is held
-// and written with those that follow it in the same second (see LogStream). Unknown codes
+// write; a line of the code held is written with those of that code that
+// follow it in the same second (see LogStream). Unknown codes
 // and a closed log write nothing; write errors are ignored. Codes 3 and 7
 // show run.counters.last_size; code 15 shows the chosen own address and
 // the session's baud rate.
 void write_log(Run& run, int code, std::string_view text);
+
+// Holds the lines of one code while it lives: the runs of lines that come
+// by the hundred (the request list's, the sent files') cost a write for a
+// block of them instead of one each. The lines are the same, in the same
+// order; a call killed meanwhile loses the lines of its last second.
+class HeldLogLines {
+ public:
+  HeldLogLines(Run& run, int code);
+  ~HeldLogLines();
+  HeldLogLines(const HeldLogLines&) = delete;
+  HeldLogLines& operator=(const HeldLogLines&) = delete;
+
+ private:
+  Run& run_;
+  int previous_;
+};
 
 // "Varnek V1.02b" + target tag + suffix, e.g. " Gamma Begin".
 std::string varnek_version_text(std::string_view suffix);
