@@ -38,9 +38,12 @@ int32_t get_i32(const char* at) {
 // terminates it; the bytes after the terminator are left as they were.
 void put_text(char* field, std::size_t width, std::string_view text) {
   std::size_t length = text.size() < width - 1 ? text.size() : width - 1;
-  const void* nul = std::memchr(text.data(), '\0', length);
-  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
-  std::memcpy(field, text.data(), length);
+  // An empty view may have no bytes at all behind it.
+  if (length > 0) {
+    const void* nul = std::memchr(text.data(), '\0', length);
+    if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+    std::memcpy(field, text.data(), length);
+  }
   field[length] = '\0';
 }
 

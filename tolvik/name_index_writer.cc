@@ -8,7 +8,7 @@
 namespace {
 
 // Entries read back from each run at a time while the runs are merged.
-constexpr std::size_t kMergeEntries = 256;
+constexpr std::size_t kMergeEntries = 128;
 // The groups of sort_run: the first key byte and the high half of the next.
 constexpr int kLeadShift = 52;
 constexpr std::size_t kLeads = std::size_t{1} << 12;
