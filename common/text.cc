@@ -2,7 +2,10 @@
 #include "common/text.h"
 
 #include <array>
-#include <charconv>
+#include <cerrno>
+#include <cstdlib>
+#include <locale.h>
+#include <stdlib.h>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
@@ -155,11 +158,21 @@ double read_double(std::string_view text) {
   if (!digit_at(i) && !(i < text.size() && text[i] == '.' && digit_at(i + 1))) {
     return 0.0;
   }
-  // from_chars never consults the locale, so "1.5" is 1.5 under any LC_*.
-  double value = 0.0;
-  auto result = std::from_chars(text.data() + i, text.data() + text.size(),
-                                value, std::chars_format::general);
-  if (result.ec == std::errc::invalid_argument) return 0.0;
+  // Read as std::from_chars reads a decimal number (its floating form would
+  // load the maths library into every call for this one use): strtod in the
+  // "C" locale whatever LC_NUMERIC says, without the hexadecimal form
+  // ("0x10" is 0 and what follows), and a value out of range is 0.
+  if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    return negative ? -0.0 : 0.0;
+  }
+  static const locale_t c_numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  std::string digits(text.substr(i));
+  errno = 0;
+  double value = c_numbers != static_cast<locale_t>(0)
+                     ? strtod_l(digits.c_str(), nullptr, c_numbers)
+                     : std::strtod(digits.c_str(), nullptr);
+  // Too large is out of range for from_chars; a subnormal value is not.
+  if (errno == ERANGE && value > std::numeric_limits<double>::max()) value = 0.0;
   return negative ? -value : value;
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <charconv>
+
 #include <limits>
 
 TEST(TextTest, UpperMapsAsciiAndUmlautsOnly) {
@@ -131,6 +135,22 @@ TEST(TextTest, ReadDoubleIgnoresLocaleAndStopsAtJunk) {
                            "-NaN", "NAN(1)", " INF2", ".", "-.", ".E5"}) {
     SCOPED_TRACE(word);
     EXPECT_EQ(read_double(word), 0.0);
+  }
+}
+
+// Decimal numbers are read as std::from_chars reads them, bit for bit.
+TEST(TextTest, ReadDoubleGivesWhatFromCharsGives) {
+  for (const char* text : {"1.5", "0.1", "3.14159265358979323846", "1e-5", "2.5E3", "7.",
+                           "00012.50", "123456789012345678901234567890", "0.000001",
+                           "1e308", "4.9e-324", "1e999", "1e-999", "0x10", "0X1p3", "0",
+                           "12.5e", "9.99999999999999999999", "1.0000000000000002"}) {
+    SCOPED_TRACE(text);
+    std::string_view view(text);
+    double expected = 0.0;
+    std::from_chars(view.data(), view.data() + view.size(), expected,
+                    std::chars_format::general);
+    double got = read_double(view);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " " << expected;
   }
 }
 
