@@ -63,12 +63,10 @@ NameLookups RecordScan::name_lookups(std::vector<NameLookup>& lookups,
                                      bool& needs_separated) const {
   lookups.clear();
   needs_separated = false;
-  NameLookups state = NameLookups::kReady;
   for (const RequestForm& request : requests_) {
-    if (request.role == ScanRole::kEveryRecord) {
-      state = NameLookups::kNotYet;
-      continue;
-    }
+    if (request.role == ScanRole::kEveryRecord) return NameLookups::kNotYet;
+  }
+  for (const RequestForm& request : requests_) {
     if (request.role == ScanRole::kNoRecord) continue;
     if (request.wildcard) {
       if (!request.has_form) continue;  // matches nothing
@@ -80,7 +78,7 @@ NameLookups RecordScan::name_lookups(std::vector<NameLookup>& lookups,
       lookups.push_back({key_text(request.key), false});
     }
   }
-  return state;
+  return NameLookups::kReady;
 }
 
 // Sorts the requests into the lists again; the lists keep request order.
