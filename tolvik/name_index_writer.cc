@@ -114,10 +114,9 @@ void NameIndexWriter::put_entry(BlockWriter& out, const NameEntry& entry) {
   ++written_;
 }
 
-bool NameIndexWriter::write_sorted(BlockWriter& out) {
+void NameIndexWriter::write_sorted(BlockWriter& out) {
   sort_run();
   for (const NameEntry& entry : sorted_) put_entry(out, entry);
-  return true;
 }
 
 // Merges the runs of the scratch file, the smallest entry first: a heap of
@@ -172,9 +171,9 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
     header.main = main;
     out.write(encode_name_header(header));
     block_keys_.reserve(name_blocks(count_));
-    bool ok;
+    bool ok = true;
     if (runs_.empty()) {
-      ok = write_sorted(out);
+      write_sorted(out);
     } else {
       ok = run_.empty() || spill();
       // The merge needs only its buffers.

@@ -41,7 +41,7 @@ class NameIndexWriter {
   };
   void sort_run();
   bool spill();
-  bool write_sorted(BlockWriter& out);
+  void write_sorted(BlockWriter& out);
   bool merge_runs(BlockWriter& out);
   void put_entry(BlockWriter& out, const NameEntry& entry);
 

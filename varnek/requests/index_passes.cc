@@ -340,7 +340,6 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   HeldLogLines held(run, kLogSent);
   run.pass = IndexPass::kHardDisk;
   loop.scan(hd_index);
-  flush_log(run);
   hd_index.close();
   close_pass_index_files(run);
   MainIndexReader cd_index;
@@ -350,7 +349,6 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   open_pass_index_files(run);
   load_pass_long_names(run, IndexPass::kCd);
   loop.scan(cd_index);
-  flush_log(run);
   cd_index.close();
   close_pass_index_files(run);
 }
