@@ -96,7 +96,7 @@ bool HostFile::open(std::string_view path_text, OpenMode mode) {
   if (mode != OpenMode::kCreateExclusive) {
     as_written = host_path_as_written(path_text);
     if (!as_written.empty()) {
-      switch (open_descriptor(as_written, mode, open_flags(mode) & ~O_CREAT)) {
+      switch (open_descriptor(AT_FDCWD, as_written, mode, open_flags(mode) & ~O_CREAT)) {
         case Opened::kYes:
           return true;
         case Opened::kFailed:
@@ -116,17 +116,25 @@ bool HostFile::open(std::string_view path_text, OpenMode mode) {
 bool HostFile::open_host(const std::string& host, OpenMode mode) {
   close();
   if (host.empty()) return false;
-  return open_descriptor(host, mode, open_flags(mode)) == Opened::kYes;
+  return open_descriptor(AT_FDCWD, host, mode, open_flags(mode)) == Opened::kYes;
 }
 
-HostFile::Opened HostFile::open_descriptor(const std::string& host, OpenMode mode, int flags) {
+bool HostFile::open_in(const HostDirectory& directory, const std::string& name, OpenMode mode) {
+  close();
+  // An entry's name: a path with a separator would reach past the directory.
+  if (directory.fd_ < 0 || name.empty() || name.find('/') != std::string::npos) return false;
+  return open_descriptor(directory.fd_, name, mode, open_flags(mode)) == Opened::kYes;
+}
+
+HostFile::Opened HostFile::open_descriptor(int directory, const std::string& host, OpenMode mode,
+                                           int flags) {
   ignore_file_size_signal();
   // A file to read is opened without waiting, so that a FIFO without a
   // writer does not hold the run at the open.
   if (mode == OpenMode::kRead) flags |= O_NONBLOCK;
   int fd;
   do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    fd = ::openat(directory, host.c_str(), flags | O_CLOEXEC, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOENT ? Opened::kNoEntry : Opened::kFailed;
   // Only a regular file is read: a directory opens on POSIX, a FIFO or a
@@ -236,6 +244,35 @@ int64_t HostFile::modified_time() const {
   struct stat info;
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
   return static_cast<int64_t>(info.st_mtime);
+}
+
+HostDirectory::~HostDirectory() { close(); }
+
+HostDirectory& HostDirectory::operator=(HostDirectory&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool HostDirectory::open_host(const std::string& host) {
+  close();
+  if (host.empty()) return false;
+  // Held only to open its entries by name: no read of it, no file of it.
+  int fd;
+  do {
+    fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  fd_ = fd;
+  return fd_ >= 0;
+}
+
+void HostDirectory::close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
 }
 
 int close_all_files() {

@@ -25,6 +25,8 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+class HostDirectory;
+
 // One open file of the program (raw bytes; text mode lives in text_file.h).
 // Every open file is entered in a process-wide record, the way the C
 // library's own stream table works, so that close_all_files can count them.
@@ -43,6 +45,10 @@ class HostFile {
   bool open(std::string_view path_text, OpenMode mode);
   // Opens a host path as it is, without host_path.
   bool open_host(const std::string& host, OpenMode mode);
+  // Opens an entry of a held directory by its name there, as open_host
+  // opens the directory's path joined with the name, without walking that
+  // path again. A name with a "/" is no entry's name and opens nothing.
+  bool open_in(const HostDirectory& directory, const std::string& name, OpenMode mode);
   bool is_open() const { return fd_ >= 0; }
   void close();
   // Opens a new file that has no name, for writing and reading, in the
@@ -73,11 +79,35 @@ class HostFile {
 
  private:
   enum class Opened { kYes, kNoEntry, kFailed };
-  Opened open_descriptor(const std::string& host, OpenMode mode, int flags);
+  Opened open_descriptor(int directory, const std::string& host, OpenMode mode, int flags);
 
   int fd_ = -1;
   int64_t read_size_ = -1;  // of a file opened for reading
   bool counted_ = true;
+};
+
+// A directory held open so that the files in it are opened by their
+// names alone: the many files of one directory cost no walk of its path
+// each. It is no file of the run: close_all_files neither closes nor
+// counts it.
+class HostDirectory {
+ public:
+  HostDirectory() = default;
+  ~HostDirectory();
+  HostDirectory(const HostDirectory&) = delete;
+  HostDirectory& operator=(const HostDirectory&) = delete;
+  HostDirectory(HostDirectory&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HostDirectory& operator=(HostDirectory&& other) noexcept;
+
+  // Holds the directory a host path names, as it is; false when it names
+  // none.
+  bool open_host(const std::string& host);
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+
+ private:
+  friend class HostFile;
+  int fd_ = -1;
 };
 
 // Counts a held file while in scope and restores what was set before.

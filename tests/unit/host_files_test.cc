@@ -160,6 +160,42 @@ TEST_F(HostFileTest, OpensTheEntryHostPathNames) {
   }
 }
 
+// A held directory opens its entries by name as open_host opens the joined
+// path: regular files only, no name that reaches past it, and it is no file
+// of the run.
+TEST_F(HostFileTest, HeldDirectoryOpensItsEntriesByName) {
+  fs::create_directories(root_ / "area" / "sub");
+  put("area/FOO.ZIP", "foo");
+  put("secret.txt", "outside");
+  ASSERT_EQ(::mkfifo(at("area/pipe").c_str(), 0600), 0);
+  HostDirectory area;
+  EXPECT_FALSE(area.open_host(at("area/FOO.ZIP")));
+  EXPECT_FALSE(area.open_host(at("missing")));
+  ASSERT_TRUE(area.open_host(at("area")));
+  EXPECT_EQ(open_file_count(), 0);
+  struct Case {
+    const char* name;
+    bool opens;
+  } cases[] = {
+      {"FOO.ZIP", true}, {"foo.zip", false}, {"GONE.ZIP", false}, {"sub", false},
+      {"pipe", false},   {"..", false},      {"../secret.txt", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostFile file;
+    EXPECT_EQ(file.open_in(area, c.name, OpenMode::kRead), c.opens);
+    EXPECT_EQ(open_file_count(), c.opens ? 1 : 0);
+    if (c.opens) {
+      EXPECT_EQ(file.size(), 3);
+      char buffer[8];
+      EXPECT_EQ(file.read(buffer, sizeof buffer), 3);
+    }
+  }
+  area.close();
+  HostFile file;
+  EXPECT_FALSE(file.open_in(area, "FOO.ZIP", OpenMode::kRead));
+}
+
 TEST_F(HostFileTest, ReadsAtOffsetsAndReportsSize) {
   put("data.bin", std::string("0123456789"));
   HostFile file;

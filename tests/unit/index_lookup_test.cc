@@ -476,6 +476,36 @@ TEST_F(SendIndexedFileTest, APassReadsTheIndexFilesItOpened) {
   close_pass_index_files(run_);
 }
 
+// The files of an area after its first are opened in its held directory;
+// one there only in another case, or missing, is found (or not) as before,
+// and a change of area holds the next area's directory.
+TEST_F(SendIndexedFileTest, FilesOfAnAreaAreFoundAsWrittenOrInAnotherCase) {
+  std::ofstream(dir_ / "OPEN" / "bar.zip", std::ios::binary) << "123";
+  testing::internal::CaptureStdout();
+  const struct {
+    MainIndexRecord record;
+    SendState state;
+  } sends[] = {
+      {{"FOO.ZIP", 1, 1, 0}, SendState::kSent},
+      {{"BAR.ZIP", 1, 1, 0}, SendState::kSent},
+      {{"GONE.ZIP", 1, 1, 0}, SendState::kMissing},
+      {{"FOO.ZIP", 1, 1, 0}, SendState::kSent},
+      {{"BAR.ZIP", 2, 1, 0}, SendState::kSent},
+      {{"FOO.ZIP", 2, 1, 0}, SendState::kSent},
+  };
+  for (const auto& send : sends) {
+    SCOPED_TRACE(send.record.name);
+    EXPECT_EQ(send_indexed_file(run_, send.record, "GEHEIM"), send.state);
+  }
+  testing::internal::GetCapturedStdout();
+  const std::string foo = (dir_ / "OPEN" / "FOO.ZIP").string() + "\r\n";
+  const std::string bar = (dir_ / "OPEN" / "bar.zip").string() + "\r\n";
+  EXPECT_EQ(read_bytes(dir_ / "resp.lst"), foo + bar + foo + bar + foo);
+  // Only the log and the pass's two index files are files of the run.
+  EXPECT_EQ(open_file_count(), 3);
+  close_pass_index_files(run_);
+}
+
 TEST_F(SendIndexedFileTest, MissingFileIsReportedAndNothingWritten) {
   run_.counters.last_size = 77;
   testing::internal::CaptureStdout();

@@ -48,6 +48,26 @@ PassIndexFiles& pass_index_files(Run& run) {
   return files;
 }
 
+void forget_area_directory(PassIndexFiles& files) {
+  files.area_directory.clear();
+  files.area_files_opened = 0;
+  files.area_handle.close();
+}
+
+// Opens a file of the area as written in its directory (host names it
+// there). The files of an area follow each other in a main index: from the
+// second one on, the directory is held and the file opened by its name
+// in it, without a walk of the directory's path for each.
+bool open_in_area(PassIndexFiles& files, const std::string& host, std::string_view name,
+                  HostFile& file) {
+  // Tried once: a directory that cannot be held leaves the walk per file.
+  if (++files.area_files_opened == 2) files.area_handle.open_host(files.area_directory);
+  if (files.area_handle.is_open()) {
+    return file.open_in(files.area_handle, std::string(name), OpenMode::kRead);
+  }
+  return file.open_host(host, OpenMode::kRead);
+}
+
 // Reads the record's path record through the pass's path index; a path or
 // description index that could not be opened for the pass is fatal here,
 // in that order. The fatal exit counts the files that were open at this
@@ -62,7 +82,7 @@ bool read_area(Run& run, const MainIndexRecord& record, const PathIndexRecord*& 
     area_read = files.path_blocks.read(files.paths, record.path_no, bytes);
     if (area_read) files.area = decode_path_record(bytes);
     files.area_no = area_read ? record.path_no : 0;
-    files.area_directory.clear();
+    forget_area_directory(files);
   }
   if (area_read) area = &files.area;
   if (!files.descs.is_open()) {
@@ -92,7 +112,7 @@ bool open_sent_file(Run& run, const std::string& area_path, std::string_view nam
       host = directory;
       if (host.back() != '/') host += '/';
       host += name;
-      if (file.open_host(host, OpenMode::kRead)) return true;
+      if (open_in_area(files, host, name, file)) return true;
       // Not there as written: the directory's listing, kept for the run,
       // tells whether it is there in another case, without a second try
       // of the same name.
@@ -173,7 +193,7 @@ void close_pass_index_files(Run& run) {
   files.desc_blocks.reset();
   files.opened = false;
   files.area_no = 0;
-  files.area_directory.clear();
+  forget_area_directory(files);
 }
 
 SendState send_indexed_file(Run& run, const MainIndexRecord& record,

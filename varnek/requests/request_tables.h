@@ -88,6 +88,10 @@ struct PassIndexFiles {
   int32_t area_no = 0;
   PathIndexRecord area;
   std::string area_directory;  // its path as a host directory, once resolved
+  // From the area's second file on, its directory is held, and its files
+  // are opened by their names there.
+  int area_files_opened = 0;
+  HostDirectory area_handle;
   // The path index is small and read whole in a few blocks; descriptions
   // of the files of a family follow each other.
   RecordBlockReader path_blocks{kPathRecordSize, 32};
