@@ -252,7 +252,7 @@ def clean_call(call):
     pkt = os.path.join(call, "pkt")
     for entry in os.listdir(pkt):
         os.remove(os.path.join(pkt, entry))
-    for name in ("resp.lst", "VARNEK.LOG"):
+    for name in ("resp.lst", "VARNEK.LOG", "floor.lst", "floor.rpt"):
         try:
             os.remove(os.path.join(call, name))
         except FileNotFoundError:
@@ -286,7 +286,20 @@ def measure_tolvik(runner, tolvik, root, meta, names=False):
     return result
 
 
-def measure_varnek(runner, varnek, root, meta, requests, call_name="call"):
+def floor_job(call_floor, root, meta, requests, call):
+    """The call's floor (bench/call_floor.cc): the files of the expected
+    response list opened, stated, closed and written to two files, and a
+    block of the name index read for each request."""
+    listing = os.path.join(call, f"floor-{requests}.txt")
+    with open(listing, "w") as f:
+        f.write("\n".join(meta["responses"][str(requests)]) + "\n")
+    names = os.path.join(root, "idx", "NAMES.IDX")
+    return ([call_floor, listing, call, names, str(requests)], call,
+            lambda: clean_call(call))
+
+
+def measure_varnek(runner, varnek, root, meta, requests, call_name="call",
+                   call_floor=None):
     call = os.path.join(root, call_name)
     session = os.path.join(call, f"session-{requests}.srif")
     argv = [varnek, session, "1"]
@@ -297,7 +310,11 @@ def measure_varnek(runner, varnek, root, meta, requests, call_name="call"):
         "varnek": (argv, call, lambda: clean_call(call)),
         "cat": (["/bin/cat", meta["main_index"]], root, None),
     }
+    if call_floor:
+        jobs["floor"] = floor_job(call_floor, root, meta, requests, call)
     result = runner.side_by_side(jobs)
+    if call_floor:
+        result["floor_ratio"] = paired_ratio(result, "floor", ("cat",))[0]
     result["rss"] = runner.peak_rss_mb(argv, call, lambda: clean_call(call))
     clean_call(call)
     result["ratio"], result["low"], result["high"] = paired_ratio(
@@ -313,16 +330,20 @@ def verdict(ok):
 
 def varnek_table(add, title, v, sizes):
     ms = lambda s: f"{s * 1000:9.1f}"
+    floors = any("floor" in r for r in v.values())
     add(title)
     add("| records | requests | files sent | varnek ms | cat ms | ratio "
-        "| spread | ns/record | peak RSS MB | output |")
-    add("|---|---|---|---|---|---|---|---|---|---|")
+        "| spread | " + ("floor ms | floor / cat | " if floors else "") +
+        "ns/record | peak RSS MB | output |")
+    add("|---|---|---|---|---|---|---|" + ("---|---|" if floors else "") + "---|---|---|")
     for key in sorted(v, key=lambda k: (sizes[k[0]], k[1])):
         r = v[key]
         n = sizes[key[0]]
+        floor = (f"{ms(r['floor'])} | {r['floor_ratio']:.2f} | " if "floor" in r
+                 else "- | - | " if floors else "")
         add(f"| {fmt_count(n)} | {key[1]} | {r['files']} | {ms(r['varnek'])} | "
             f"{ms(r['cat'])} | {r['ratio']:.2f} | "
-            f"{r['low']:.2f}-{r['high']:.2f} | "
+            f"{r['low']:.2f}-{r['high']:.2f} | {floor}"
             f"{r['varnek'] / n * 1e9:.1f} | {r['rss']:.1f} | {r['exact']} |")
     add("")
 
@@ -481,6 +502,10 @@ def main():
     tolvik = os.path.abspath(os.path.join(args.bin, "tolvik"))
     varnek = os.path.abspath(os.path.join(args.bin, "varnek"))
     data = os.path.abspath(args.data or os.path.join(args.bin, "bench-data"))
+    call_floor = os.path.abspath(os.path.join(args.bin, "bench", "call_floor"))
+    if not os.access(call_floor, os.X_OK):
+        print(f"no {call_floor}: the calls are measured without their floor")
+        call_floor = None
     scale = 10 if args.quick else 1
     sizes = {k: n // scale for k, n in SIZES.items()}
     per_area = 10000 // scale
@@ -507,7 +532,7 @@ def main():
                 results["varnek"][(name, requests)] = measure_varnek(
                     runner, varnek, root, meta, requests)
                 results["varnek_names"][(name, requests)] = measure_varnek(
-                    runner, varnek, root, meta, requests, "call-names")
+                    runner, varnek, root, meta, requests, "call-names", call_floor)
         if args.drop_largest and name == max(sizes, key=sizes.get):
             shutil.rmtree(root)
     print()
