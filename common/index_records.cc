@@ -146,13 +146,14 @@ bool MainIndexReader::open(std::string_view path_text) {
 
 // Moves the unread rest to the front and reads until a whole record is
 // there or the file ends; false when no whole record is left.
-bool MainIndexReader::refill() {
+bool MainIndexReader::refill(std::size_t most) {
+  most = std::clamp(most, 2 * kMainRecordSize, kMainReadBlock);
   std::size_t rest = filled_ - at_;
   if (rest > 0) std::memmove(buffer_.get(), buffer_.get() + at_, rest);
   at_ = 0;
   filled_ = rest;
   while (filled_ < kMainRecordSize) {
-    long got = file_.read(buffer_.get() + filled_, kMainReadBlock - filled_);
+    long got = file_.read(buffer_.get() + filled_, most - filled_);
     if (got <= 0) {
       partial_end_ = filled_ > 0;
       return false;
@@ -170,9 +171,9 @@ const char* MainIndexReader::next_raw() {
   return record;
 }
 
-std::string_view MainIndexReader::next_block() {
+std::string_view MainIndexReader::next_block(std::size_t most) {
   if (!file_.is_open()) return {};
-  if (filled_ - at_ < kMainRecordSize && !refill()) return {};
+  if (filled_ - at_ < kMainRecordSize && !refill(most)) return {};
   std::size_t whole = (filled_ - at_) / kMainRecordSize * kMainRecordSize;
   std::string_view block(buffer_.get() + at_, whole);
   at_ += whole;

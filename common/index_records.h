@@ -95,7 +95,8 @@ class MainIndexReader {
   // The raw bytes of all whole records now buffered (a multiple of
   // kMainRecordSize, valid until the next call), reading more when none
   // are; empty at the end. It shares the position with next_raw and next.
-  std::string_view next_block();
+  // A read made for it takes at most most bytes (a block at least).
+  std::string_view next_block(std::size_t most = kMainReadBlock);
   // Decodes the next whole record; false at the end.
   bool next(MainIndexRecord& record);
   // Whether the end came with a partial record (bytes that are no whole
@@ -114,7 +115,7 @@ class MainIndexReader {
   std::string_view read_records(uint32_t position, std::size_t count);
 
  private:
-  bool refill();
+  bool refill(std::size_t most = kMainReadBlock);
 
   HostFile file_;
   std::unique_ptr<char[]> buffer_;  // kMainReadBlock bytes once opened

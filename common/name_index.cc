@@ -220,32 +220,36 @@ bool NameIndexReader::open(std::string_view path_text, const FileIdentity& main)
 
 void NameIndexReader::close() {
   file_.close();
-  block_keys_.clear();
+  block_keys_.reset();
+  block_count_ = 0;
   separated_.clear();
 }
 
-// The block keys and the separated records, checked for their order.
+// The block keys and the separated records, checked for their order. The
+// keys are read straight into the table that holds them and turned into
+// words there: a table of a million records is read without a copy.
 bool NameIndexReader::read_tables() {
-  std::size_t blocks = name_blocks(header_.entries);
-  std::size_t size = blocks * kNameKeySize + std::size_t{header_.separated} * 4;
-  // Left uninitialised: the read fills every byte or the file is refused.
-  std::unique_ptr<char[]> bytes(new char[size == 0 ? 1 : size]);
+  static_assert(sizeof(BlockKey) == kNameKeySize);
+  const std::size_t blocks = name_blocks(header_.entries);
+  const std::size_t separated_bytes = std::size_t{header_.separated} * 4;
+  const std::size_t size = blocks * kNameKeySize + separated_bytes;
+  // The separated records are read with the keys, in the room after them.
+  block_keys_.reset(new BlockKey[blocks + (separated_bytes + kNameKeySize - 1) / kNameKeySize]);
+  char* bytes = reinterpret_cast<char*>(block_keys_.get());
   int64_t at = static_cast<int64_t>(kNameHeaderSize + std::size_t{header_.entries} * kNameEntrySize);
-  if (size > 0 && file_.read_at(at, bytes.get(), size) != static_cast<long>(size)) return false;
-  block_keys_.reserve(blocks);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const char* key = bytes.get() + b * kNameKeySize;
-    NameEntry entry;
-    entry.high = load_big(key);
-    entry.low = load_big(key + kWordBytes);
-    if (b > 0 && key_before(entry, block_keys_.back())) return false;
-    block_keys_.push_back(entry);
-  }
+  if (size > 0 && file_.read_at(at, bytes, size) != static_cast<long>(size)) return false;
   separated_.reserve(header_.separated);
   for (std::size_t s = 0; s < header_.separated; ++s) {
-    uint32_t record = load_u32(bytes.get() + blocks * kNameKeySize + s * 4);
+    uint32_t record = load_u32(bytes + blocks * kNameKeySize + s * 4);
     if (record >= header_.entries || (s > 0 && record <= separated_.back())) return false;
     separated_.push_back(record);
+  }
+  block_count_ = blocks;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const char* key = bytes + b * kNameKeySize;
+    BlockKey words{load_big(key), load_big(key + kWordBytes)};
+    block_keys_[b] = words;
+    if (b > 0 && key_before(block_entry(b), block_entry(b - 1))) return false;
   }
   return true;
 }
@@ -256,13 +260,12 @@ bool NameIndexReader::find(std::string_view text, bool prefix,
   if (!file_.is_open() || !text_name_entry(text, target)) return true;
   const PrefixOrder order(prefix ? text.size() : kNameKeySize);
   // The last block that begins before the target: equal keys may begin in it.
-  auto first = std::lower_bound(block_keys_.begin(), block_keys_.end(), target,
-                                [&](const NameEntry& key, const NameEntry& t) {
-                                  return order.compare(key, t) < 0;
+  const BlockKey* keys = block_keys_.get();
+  auto first = std::lower_bound(keys, keys + block_count_, target,
+                                [&](const BlockKey& key, const NameEntry& t) {
+                                  return order.compare(NameEntry{key.high, key.low, 0}, t) < 0;
                                 });
-  std::size_t block = first == block_keys_.begin()
-                          ? 0
-                          : static_cast<std::size_t>(first - block_keys_.begin()) - 1;
+  std::size_t block = first == keys ? 0 : static_cast<std::size_t>(first - keys) - 1;
   chunk_.resize(kChunkEntries * kNameEntrySize);
   NameEntry previous;
   bool has_previous = false;
@@ -274,7 +277,7 @@ bool NameIndexReader::find(std::string_view text, bool prefix,
       return false;
     }
     const char* bytes = chunk_.data();
-    if (!decode_name_entry(bytes).same_key(block_keys_[at / kNameBlockEntries])) return false;
+    if (!decode_name_entry(bytes).same_key(block_entry(at / kNameBlockEntries))) return false;
     // In the first block the walk begins just before the first key that is
     // not below the target; the entries before it cannot match.
     std::size_t from = 0;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,9 +95,20 @@ class NameIndexReader {
  private:
   bool read_tables();
 
+  // A block's first key as its two words, in the order of its bytes.
+  // Left uninitialised when made: a read fills them.
+  struct BlockKey {
+    uint64_t high;
+    uint64_t low;
+  };
+  NameEntry block_entry(std::size_t block) const {
+    return NameEntry{block_keys_[block].high, block_keys_[block].low, 0};
+  }
+
   HostFile file_;
   NameIndexHeader header_;
-  std::vector<NameEntry> block_keys_;
+  std::unique_ptr<BlockKey[]> block_keys_;
+  std::size_t block_count_ = 0;
   std::vector<uint32_t> separated_;
   std::vector<char> chunk_;
 };

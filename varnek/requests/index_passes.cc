@@ -23,6 +23,9 @@ constexpr char kPasswordMark[] = " !";
 constexpr std::size_t kPasswordMarkLength = 2;
 // The scan's tables are as long as the request table they describe.
 constexpr char kScanTag[] = "xrequest";
+// The first block of a pass that has a name index, in bytes of whole records.
+constexpr std::size_t kFirstBlockBeforeLookups =
+    (std::size_t{1} << 14) / kMainRecordSize * kMainRecordSize;
 
 bool in_list(const std::vector<std::string>& list, std::string_view text) {
   return std::find(list.begin(), list.end(), text) != list.end();
@@ -127,6 +130,9 @@ class IndexPassLoop : public RecordVisitor {
   TryResult send(ScanRecord& record, std::size_t k);
   void scan_with_long_names(std::string_view block);
   bool walk_by_name_index(MainIndexReader& reader);
+  const std::string& name_index_path() const {
+    return run_.pass == IndexPass::kCd ? run_.settings.cdnameindex : run_.settings.hdnameindex;
+  }
   void visit_long(const char* bytes, const std::string& long_name);
 
   Run& run_;
@@ -288,8 +294,7 @@ void IndexPassLoop::scan_with_long_names(std::string_view block) {
 // After the first block, the pass's name index may stand for the rest of
 // the walk: no record it does not name can meet a request tried by name.
 bool IndexPassLoop::walk_by_name_index(MainIndexReader& reader) {
-  const std::string& path = run_.pass == IndexPass::kCd ? run_.settings.cdnameindex
-                                                        : run_.settings.hdnameindex;
+  const std::string& path = name_index_path();
   if (path.empty() || name_index_unusable_) return false;
   // A file read whole in its first block needs no lookups.
   if (record_base_ >= reader.records_at_open()) return false;
@@ -320,7 +325,11 @@ void IndexPassLoop::scan(MainIndexReader& reader) {
   while (!scan_.finished() || !long_names_.done()) {
     // After the first block, every request is tried by name or not at all.
     if (record_base_ > 0 && long_names_.done() && walk_by_name_index(reader)) return;
-    std::string_view block = reader.next_block();
+    // With a name index the first block is small: the lookups take over
+    // after it, and most of the file is never read.
+    std::string_view block = reader.next_block(
+        record_base_ == 0 && !name_index_path().empty() ? kFirstBlockBeforeLookups
+                                                        : kMainReadBlock);
     if (block.empty()) return;
     if (long_names_.done()) {
       scan_.walk(block, *this);
