@@ -227,7 +227,7 @@ void NameIndexReader::close() {
 
 // The block keys and the separated records, checked for their order. The
 // keys are read straight into the table that holds them and turned into
-// words there: a table of a million records is read without a copy.
+// words in place, with no second buffer beside it.
 bool NameIndexReader::read_tables() {
   static_assert(sizeof(BlockKey) == kNameKeySize);
   const std::size_t blocks = name_blocks(header_.entries);
