@@ -55,6 +55,8 @@ class BlockWriter {
   bool failed() const { return failed_; }
   // Renames the closed file onto its final name; false when that fails.
   bool put_in_place();
+  // The temporary of the closed file, for a switch of its whole set.
+  ReplacementFile& replacement() { return file_; }
   // Removes the file written so far; the final name keeps its old file.
   void discard();
 

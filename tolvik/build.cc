@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/host/console.h"
+#include "common/host/path.h"
+#include "common/host/set_switch.h"
 #include "common/host/system_log.h"
 #include "common/host/text_file.h"
 #include "common/long_name_index.h"
@@ -71,12 +73,52 @@ void index_areas(TextReader& config, BuildRun& run) {
 }
 
 // The name index is written once the main index is complete: it names the
-// main index by the identity its file has from then on.
-bool write_name_index(BuildRun& run) {
-  if (!run.name_file.is_open()) return true;
+// main index by the identity its file has from then on. Returns the path
+// text of the file that could not be written, or nullptr.
+const std::string* write_name_index(BuildRun& run) {
+  if (!run.name_file.is_open()) return nullptr;
   FileIdentity main;
-  return run.main_file.flush() && run.main_file.identity(main) &&
-         run.names.finish(run.name_file, main);
+  if (!run.main_file.flush() || !run.main_file.identity(main)) return &run.settings.main_index;
+  if (!run.names.finish(run.name_file, main)) return &run.settings.name_index;
+  return nullptr;
+}
+
+void report_write_failure(std::string_view name) {
+  std::string text = write_failed_text(name);
+  console_error(text);
+  log_abort(text);
+}
+
+// A switch of the set that a stopped build left is completed before
+// anything of the new set is made: the temporaries it names are the set.
+bool complete_stopped_switch(const BuildRun& run) {
+  if (run.settings.main_index.empty()) return true;
+  const std::string main_host = host_path(run.settings.main_index);
+  if (complete_left_switch(main_host, kBuildLockWaitMilliseconds) != JournalCompletion::kFailed) {
+    return true;
+  }
+  show_abort(unfinished_switch_text(journal_path(main_host)));
+  return false;
+}
+
+// Puts the complete new set in place; false after its message.
+bool finish_index_set(BuildRun& run, const std::vector<IndexSetFile>& files) {
+  const std::string* failed = write_name_index(run);
+  if (failed == nullptr) failed = close_index_set(files);
+  if (failed != nullptr) {
+    discard_index_set(files);
+    report_write_failure(*failed);
+    return false;
+  }
+  SetPlacement placement = put_index_set_in_place(files);
+  if (placement.result == SetPlacement::Result::kDone) return true;
+  discard_index_set(files);
+  if (placement.result == SetPlacement::Result::kLocked) {
+    show_abort(locked_set_text(run.settings.main_index));
+  } else {
+    report_write_failure(placement.failed);
+  }
+  return false;
 }
 
 }  // namespace
@@ -91,6 +133,7 @@ int build_index_set(BuildRun& run) {
   // The new set is written beside the old one, which stays whole until
   // every new file is complete; a missing directory is named before
   // anything is written.
+  if (!complete_stopped_switch(run)) return 1;
   std::vector<IndexSetFile> files = set_files(run);
   if (const std::string* failed = create_index_set(files)) {
     show_abort(cannot_open_text(*failed));
@@ -103,13 +146,7 @@ int build_index_set(BuildRun& run) {
   }
   index_areas(config, run);
   config.close();
-  if (!write_name_index(run) || !close_index_set(files) || !put_index_set_in_place(files)) {
-    discard_index_set(files);
-    console_error(kWriteFailed);
-    log_abort(kWriteFailed);
-    return 1;
-  }
-  return 0;
+  return finish_index_set(run, files) ? 0 : 1;
 }
 
 int run_tolvik(const std::vector<std::string>& args) {

@@ -45,3 +45,24 @@ std::string missing_list_file_text(std::string_view name) {
   text += " ???????\n";
   return text;
 }
+
+std::string write_failed_text(std::string_view name) {
+  std::string text = "\nDatei ";
+  text += name;
+  text += " kann nicht geschrieben werden\n\n";
+  return text;
+}
+
+std::string locked_set_text(std::string_view name) {
+  std::string text = "Err: Der Indexsatz ";
+  text += name;
+  text += " ist gesperrt !?!\n";
+  return text;
+}
+
+std::string unfinished_switch_text(std::string_view name) {
+  std::string text = "Err: Ich kann die Umstellung ";
+  text += name;
+  text += " nicht abschliessen !?!\n";
+  return text;
+}

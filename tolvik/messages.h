@@ -26,9 +26,15 @@ std::string cannot_open_text(std::string_view name);
 inline constexpr std::string_view kPathHint =
     "     Ist der Pfad angelegt ?\n\n";
 // On the error output, when writing an index file fails (a full disk) or
-// the new set cannot be put in place.
-inline constexpr std::string_view kWriteFailed =
-    "\nDatei kann nicht geschrieben werden\n\n";
+// the new set cannot be put in place, with the file's name:
+// "\nDatei NAME kann nicht geschrieben werden\n\n".
+std::string write_failed_text(std::string_view name);
+// When the set's lock stays taken while the new set is to be put in place
+// (the old set stays), with the main index's name.
+std::string locked_set_text(std::string_view name);
+// When the switch that a stopped build left cannot be completed, with the
+// journal's name; the build does not begin.
+std::string unfinished_switch_text(std::string_view name);
 
 // The console line of a list file that is read, and of one that cannot be.
 std::string list_file_text(std::string_view name);

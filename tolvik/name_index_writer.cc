@@ -5,6 +5,8 @@
 #include <new>
 #include <string_view>
 
+#include "common/host/replacement.h"
+
 namespace {
 
 // Entries read back from each run at a time while the runs are merged.
@@ -56,6 +58,11 @@ std::string directory_of(const std::string& host) {
   std::size_t slash = host.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+void NameIndexWriter::set_scratch_directory(std::string directory) {
+  scratch_directory_ = std::move(directory);
+  remove_stale_scratch_files(scratch_directory_);
 }
 
 void NameIndexWriter::add(const char* main_record) {

@@ -25,8 +25,9 @@ class NameIndexWriter {
   explicit NameIndexWriter(std::size_t run_entries = kNameRunEntries)
       : run_entries_(run_entries < 2 ? 2 : run_entries) {}
 
-  // The directory (host path) that takes the scratch file.
-  void set_scratch_directory(std::string directory) { scratch_directory_ = std::move(directory); }
+  // The directory (host path) that takes the scratch file; the named
+  // scratch files that killed builds left there are removed.
+  void set_scratch_directory(std::string directory);
   // The next main record, as written.
   void add(const char* main_record);
   // Writes the whole name index for the main index of that identity; false

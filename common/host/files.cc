@@ -227,7 +227,7 @@ bool HostFile::open_scratch(const std::string& directory) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // A file system without unnamed files: a new name, removed at once.
-    std::string name = directory + (directory.back() == '/' ? "" : "/") + ".scratch." +
+    std::string name = directory + (directory.back() == '/' ? "" : "/") + kScratchPrefix +
                        std::to_string(::getpid()) + "-" + std::to_string(++scratch_count);
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 kScratchFileMode);

@@ -27,6 +27,10 @@ struct FileIdentity {
 
 class HostDirectory;
 
+// How the name of a scratch file begins where the file system takes no
+// file without a name (".scratch.<pid>-<n>").
+inline constexpr char kScratchPrefix[] = ".scratch.";
+
 // One open file of the program (raw bytes; text mode lives in text_file.h).
 // Every open file is entered in a process-wide record, the way the C
 // library's own stream table works, so that close_all_files can count them.

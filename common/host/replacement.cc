@@ -87,12 +87,11 @@ std::string temporary_prefix(const std::string& name) {
   return "." + name.substr(0, kMaxNameInTemporary) + ".";
 }
 
-// The process id in a temporary's name after its prefix ("<pid>-<n>.tmp"),
-// or 0 when the rest is not of that form.
-pid_t owner_of(std::string_view rest) {
-  std::size_t end = sizeof kTemporaryEnd - 1;
-  if (rest.size() <= end || rest.substr(rest.size() - end) != kTemporaryEnd) return 0;
-  rest.remove_suffix(end);
+// The process id in a temporary's name after its prefix ("<pid>-<n>" and
+// the end), or 0 when the rest is not of that form.
+pid_t owner_of(std::string_view rest, std::string_view end = kTemporaryEnd) {
+  if (rest.size() <= end.size() || rest.substr(rest.size() - end.size()) != end) return 0;
+  rest.remove_suffix(end.size());
   std::size_t dash = rest.find('-');
   if (dash == 0 || dash == std::string_view::npos) return 0;
   long long pid = 0;
@@ -106,20 +105,27 @@ pid_t owner_of(std::string_view rest) {
   return static_cast<pid_t>(pid);
 }
 
-// Removes the temporaries of a final name whose processes no longer run.
-void remove_stale_temporaries(const std::string& dir, const std::string& name) {
-  const std::string prefix = temporary_prefix(name);
+// Removes the entries of a directory ("" for the working directory) that
+// begin with prefix, go on "<pid>-<n>" and end with end, of processes that
+// no longer run.
+void remove_stale_entries(const std::string& dir, const std::string& prefix,
+                          std::string_view end) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
   if (handle == nullptr) return;
   while (const struct dirent* entry = ::readdir(handle)) {
     std::string_view candidate(entry->d_name);
     if (candidate.substr(0, prefix.size()) != prefix) continue;
-    pid_t owner = owner_of(candidate.substr(prefix.size()));
+    pid_t owner = owner_of(candidate.substr(prefix.size()), end);
     if (owner <= 0 || owner == ::getpid()) continue;
     if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
     ::unlink((dir + std::string(candidate)).c_str());
   }
   ::closedir(handle);
+}
+
+// Removes the temporaries of a final name whose processes no longer run.
+void remove_stale_temporaries(const std::string& dir, const std::string& name) {
+  remove_stale_entries(dir, temporary_prefix(name), kTemporaryEnd);
 }
 
 // Whether the final name may be replaced: free, or a regular file, whose
@@ -137,8 +143,13 @@ bool replaceable(const std::string& host, mode_t& mode) {
 ReplacementFile::~ReplacementFile() { discard(); }
 
 bool ReplacementFile::create(std::string_view final_text) {
+  return create_host(host_path(final_text));
+}
+
+bool ReplacementFile::create_host(const std::string& final_host) {
   discard();
-  final_ = host_path(final_text);
+  kept_ = false;
+  final_ = final_host;
   mode_t mode = 0;
   if (final_.empty() || final_.back() == '/' || !replaceable(final_, mode)) return false;
   std::string dir, name;
@@ -168,6 +179,7 @@ bool ReplacementFile::put_in_place() {
     discard();
     return false;
   }
+  kept_ = false;
   leave_pending(slot_);
   temporary_.clear();
   return true;
@@ -175,7 +187,24 @@ bool ReplacementFile::put_in_place() {
 
 void ReplacementFile::discard() {
   file_.close();
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty() && !kept_) ::unlink(temporary_.c_str());
   leave_pending(slot_);
   temporary_.clear();
+}
+
+void ReplacementFile::keep_at_signal() { leave_pending(slot_); }
+
+bool is_temporary_of(const std::string& temporary_host, const std::string& final_host) {
+  std::string final_dir, final_name, dir, name;
+  split_host_path(final_host, final_dir, final_name);
+  split_host_path(temporary_host, dir, name);
+  if (final_name.empty() || dir != final_dir) return false;
+  const std::string prefix = temporary_prefix(final_name);
+  return name.compare(0, prefix.size(), prefix) == 0 &&
+         owner_of(std::string_view(name).substr(prefix.size())) > 0;
+}
+
+void remove_stale_scratch_files(const std::string& directory) {
+  if (directory.empty()) return;
+  remove_stale_entries(directory.back() == '/' ? directory : directory + "/", kScratchPrefix, {});
 }

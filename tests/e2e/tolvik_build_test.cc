@@ -259,7 +259,7 @@ TEST(TolvikBuildE2E, WriteErrorOnAFullDisk) {
   ProgramResult r = s.run("/bin/sh", {"-c", "ulimit -f 16 && exec " + tolvik_path() + " -H"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, banner() + "FILES\\FILES.BBS\n");
-  EXPECT_EQ(r.err, "\nDatei kann nicht geschrieben werden\n\n");
+  EXPECT_EQ(r.err, "\nDatei IDX\\DESC.IDX kann nicht geschrieben werden\n\n");
   expect_old_set(s);
 }
 

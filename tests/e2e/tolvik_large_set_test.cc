@@ -116,7 +116,7 @@ TEST(TolvikLargeSetE2E, AWriteThatFailsLateKeepsTheOldSet) {
   ProgramResult r =
       s.run("/bin/sh", {"-c", "ulimit -f 4096 && exec " + tolvik_path() + " -H"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "\nDatei kann nicht geschrieben werden\n\n");
+  EXPECT_EQ(r.err, "\nDatei IDX\\DESC.IDX kann nicht geschrieben werden\n\n");
   EXPECT_EQ(s.read("idx/MAIN.IDX"), "alter Hauptindex");
   EXPECT_EQ(s.read("idx/PATH.IDX"), "alte Pfade");
   EXPECT_EQ(s.read("idx/DESC.IDX"), "alte Beschreibungen");

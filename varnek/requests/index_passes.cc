@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "varnek/requests/index_lookup.h"
 #include "varnek/requests/long_names.h"
+#include "varnek/requests/set_opening.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -351,12 +352,17 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   loop.scan(hd_index);
   hd_index.close();
   close_pass_index_files(run);
-  MainIndexReader cd_index;
-  if (!cd_index.open(run.settings.cdmainindex)) return;
   if (!cd_pass_needed(run)) return;
-  run.pass = IndexPass::kCd;
-  open_pass_index_files(run);
-  load_pass_long_names(run, IndexPass::kCd);
+  MainIndexReader cd_index;
+  {
+    // The CD set is opened whole under its lock; one that is not to be read
+    // is reported and left out, as a missing one is.
+    SetOpening set(run, run.settings.cdmainindex);
+    if (!set.readable() || !cd_index.open(run.settings.cdmainindex)) return;
+    run.pass = IndexPass::kCd;
+    open_pass_index_files(run);
+    load_pass_long_names(run, IndexPass::kCd);
+  }
   loop.scan(cd_index);
   cd_index.close();
   close_pass_index_files(run);

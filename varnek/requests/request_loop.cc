@@ -18,6 +18,7 @@
 #include "varnek/requests/report.h"
 #include "varnek/requests/request_line.h"
 #include "varnek/requests/name_passes.h"
+#include "varnek/requests/set_opening.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -227,14 +228,18 @@ void process_requests(Run& run) {
   read_request_list(run);
   build_distinct_requests(run);
   MainIndexReader hd_index;
-  if (!hd_index.open(run.settings.hdmainindex)) {
-    fatal_file_error(run, kErrHdIndex, run.settings.hdmainindex, kHdIndexLogText);
+  {
+    // The rest of the set is opened with its main index under the set's
+    // lock, so that the pass reads one set whole, old or new.
+    SetOpening set(run, run.settings.hdmainindex);
+    if (!set.readable()) fatal_exit(run);
+    if (!hd_index.open(run.settings.hdmainindex)) {
+      fatal_file_error(run, kErrHdIndex, run.settings.hdmainindex, kHdIndexLogText);
+    }
+    run.pass = IndexPass::kHardDisk;
+    open_pass_index_files(run);
+    load_pass_long_names(run, IndexPass::kHardDisk);
   }
-  // The rest of the set is opened with its main index, so that the pass
-  // reads one set whole.
-  run.pass = IndexPass::kHardDisk;
-  open_pass_index_files(run);
-  load_pass_long_names(run, IndexPass::kHardDisk);
   open_reply(run);
   if (!run.settings.senddatei.empty()) send_fixed_files(run);
   if (!run.settings.sendmail.empty()) send_fixed_mails(run);
