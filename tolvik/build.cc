@@ -103,7 +103,7 @@ int build_index_set(BuildRun& run) {
   }
   index_areas(config, run);
   config.close();
-  if (!write_name_index(run) || !close_index_set(files) || !put_index_set_in_place(files)) {
+  if (!write_name_index(run) || !finish_long_index(run) || !close_index_set(files) || !put_index_set_in_place(files)) {
     discard_index_set(files);
     console_error(kWriteFailed);
     log_abort(kWriteFailed);

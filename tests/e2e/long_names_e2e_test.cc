@@ -25,14 +25,10 @@ class LongNamesCall : public served::ServedCall {
   // Writes a long-name index (HD.LNG or CD.LNG): main and path entries.
   void write_long(const std::string& set, const std::vector<std::pair<int32_t, std::string>>& names,
                   const std::vector<std::pair<int32_t, std::string>>& paths = {}) const {
-    std::string bytes = long_index_header();
-    for (const auto& [number, text] : paths) {
-      bytes += encode_long_entry(LongEntryKind::kPath, number, text);
-    }
-    for (const auto& [number, text] : names) {
-      bytes += encode_long_entry(LongEntryKind::kMain, number, text);
-    }
-    s_.write(set + ".LNG", bytes);
+    std::vector<std::pair<LongEntryKind, std::pair<int32_t, std::string>>> entries;
+    for (const auto& path : paths) entries.push_back({LongEntryKind::kPath, path});
+    for (const auto& name : names) entries.push_back({LongEntryKind::kMain, name});
+    s_.write(set + ".LNG", make_long_name_index(entries));
   }
 
   // An area of long and short names, and a deep one with a password; the
