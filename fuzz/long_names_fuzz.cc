@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/long_name_index.h"
 #include "fuzz/fuzz_support.h"
@@ -12,23 +14,10 @@
 
 namespace {
 
+using Entries = std::vector<std::pair<LongEntryKind, std::pair<int32_t, std::string>>>;
+
 void require(bool condition) {
   if (!condition) std::abort();
-}
-
-// What a loaded index promises its readers: entries of each kind in
-// rising order, texts that fit, are found by their number, and survive
-// being written again.
-void check_entries(const std::vector<std::pair<int32_t, std::string>>& list,
-                   LongEntryKind kind, std::string& encoded) {
-  int32_t before = 0;
-  for (const auto& [number, text] : list) {
-    require(number > before);
-    before = number;
-    require(!text.empty() && text.size() <= kMaxLongText);
-    require(text.find('\0') == std::string::npos);
-    encoded += encode_long_entry(kind, number, text);
-  }
 }
 
 void check_matching(const std::string& name) {
@@ -40,36 +29,57 @@ void check_matching(const std::string& name) {
   require(!matches_long_name(std::string(key.size() + 1, '?'), key));
 }
 
+// What a read index promises: names in rising order with texts that fit,
+// keys that lookups give in order, directories that fit.
+void read_all(LongNameIndexReader& reader, Entries& names) {
+  int32_t number = 0;
+  int32_t before = 0;
+  std::string_view text;
+  while (reader.next_name(number, text)) {
+    require(number > before);
+    before = number;
+    require(valid_long_text(LongEntryKind::kMain, text));
+    names.push_back({LongEntryKind::kMain, {number, std::string(text)}});
+  }
+  std::string previous;
+  reader.find_keys("", true, [&](std::string_view key, int32_t) {
+    require(std::string(key) >= previous);
+    previous = key;
+    return true;
+  });
+  for (int32_t record = 1; record < 64; ++record) {
+    const std::string* path = reader.path_of(record);
+    if (path != nullptr) require(valid_long_text(LongEntryKind::kPath, *path));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::enter_scratch();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  LongNameIndex index;
-  bool parsed = parse_long_name_index(bytes, index);
-  if (!parsed) require(index.empty());
-
-  // The file reader gives what the decoder gives.
   fuzz::write_file("long.idx", bytes);
-  LongNameIndex loaded;
-  LongIndexLoad load = load_long_name_index("long.idx", loaded);
-  require((load == LongIndexLoad::kLoaded) == parsed);
-  require(loaded.names == index.names && loaded.paths == index.paths);
-  fuzz::expect_no_open_files("load_long_name_index");
-  if (!parsed) return 0;
-
-  std::string encoded = long_index_header();
-  check_entries(index.names, LongEntryKind::kMain, encoded);
-  check_entries(index.paths, LongEntryKind::kPath, encoded);
-  LongNameIndex again;
-  require(parse_long_name_index(encoded, again));
-  require(again.names == index.names && again.paths == index.paths);
-  for (const auto& [number, text] : index.names) {
-    require(index.name_of(number) != nullptr && *index.name_of(number) == text);
-    check_matching(text);
+  Entries names;
+  {
+    LongNameIndexReader reader;
+    if (reader.open("long.idx") == LongIndexOpen::kOpened) read_all(reader, names);
   }
-  for (const auto& [number, text] : index.paths) {
-    require(index.path_of(number) != nullptr && *index.path_of(number) == text);
+  fuzz::expect_no_open_files("LongNameIndexReader");
+
+  // The names read, written again, are found by their keys.
+  fuzz::write_file("again.idx", make_long_name_index(names));
+  LongNameIndexReader again;
+  require(again.open("again.idx") == LongIndexOpen::kOpened && again.check_whole());
+  again.close();
+  require(again.open("again.idx") == LongIndexOpen::kOpened);
+  for (const auto& [kind, entry] : names) {
+    bool found = false;
+    require(again.find_keys(long_name_key(entry.second), false, [&](std::string_view, int32_t r) {
+      found = found || r == entry.first;
+      return true;
+    }));
+    require(found);
+    check_matching(entry.second);
   }
   return 0;
 }

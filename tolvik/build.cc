@@ -104,6 +104,7 @@ bool complete_stopped_switch(const BuildRun& run) {
 // Puts the complete new set in place; false after its message.
 bool finish_index_set(BuildRun& run, const std::vector<IndexSetFile>& files) {
   const std::string* failed = write_name_index(run);
+  if (failed == nullptr && !finish_long_index(run)) failed = &run.settings.long_index;
   if (failed == nullptr) failed = close_index_set(files);
   if (failed != nullptr) {
     discard_index_set(files);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/index_records.h"
+#include "common/long_name_index.h"
 #include "tolvik/block_writer.h"
 #include "tolvik/list_line.h"
 #include "tolvik/name_index_writer.h"
@@ -18,6 +19,7 @@ struct BuildRun {
   BlockWriter path_file;
   BlockWriter desc_file{kLargeWriteBlock};
   BlockWriter long_file;  // open only when a long-name index is written
+  LongNameIndexBuilder long_index;  // the tables that follow its entries
   BlockWriter name_file;  // open only when a name index is written
   NameIndexWriter names;
   ListCounters counters;

@@ -15,7 +15,7 @@ void write_path_record(BuildRun& run, const PathIndexRecord& record) {
 void write_long_entry(BuildRun& run, LongEntryKind kind, int32_t number,
                       std::string_view text) {
   if (run.long_file.is_open()) {
-    run.long_file.write(encode_long_entry(kind, number, text));
+    run.long_file.write(run.long_index.add(kind, number, text));
   }
 }
 
@@ -71,4 +71,10 @@ void index_area(BuildRun& run, const AreaLine& area) {
     write_piece_records(run, run.piece_records);
   }
   list.close();
+}
+
+bool finish_long_index(BuildRun& run) {
+  if (!run.long_file.is_open()) return true;
+  return run.long_index.finish([&](std::string_view bytes) { run.long_file.write(bytes); }) &&
+         !run.long_file.failed();
 }

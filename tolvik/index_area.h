@@ -8,3 +8,7 @@
 // list file, and names the list file on the console ("???????" after the
 // name when it cannot be opened; the area then has no files).
 void index_area(BuildRun& run, const AreaLine& area);
+
+// Writes the tables that end the long-name index, when one is written;
+// false when memory runs out or a write fails.
+bool finish_long_index(BuildRun& run);

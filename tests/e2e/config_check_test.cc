@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/long_name_index.h"
 #include "harness.h"
 
 namespace {
@@ -80,6 +81,22 @@ TEST(ConfigCheckE2E, FindingsGoToStandardErrorWithTheirCount) {
        {"CDMAINDESCINDEX CD.DSC: Indexdatei fehlt"}},
       {"long-name index missing", "HDLONGINDEX hd.lng\r\n", [](const Scratch&) {},
        {"HDLONGINDEX HD.LNG: Indexdatei fehlt"}},
+      {"long-name index of the old version", "HDLONGINDEX hd.lng\r\n",
+       [](const Scratch& s) {
+         s.write("hd.lng", std::string("VKLN\x01\x00\x00\x00", 8) +
+                               encode_long_entry(LongEntryKind::kMain, 1, "a.b.c"));
+       },
+       {"HDLONGINDEX HD.LNG: altes Format, wird nicht benutzt (tolvik -H neu starten)"}},
+      // A name that a call would refuse only when it reads that far; the
+      // sound CD index is not named.
+      {"long-name index damaged inside", "HDLONGINDEX hd.lng\r\nCDLONGINDEX cd.lng\r\n",
+       [](const Scratch& s) {
+         s.write("hd.lng", make_long_name_index({{LongEntryKind::kMain, {1, "a.b.c"}},
+                                                 {LongEntryKind::kMain, {2, "x/y.z.w"}}}));
+         s.write("cd.lng", make_long_name_index({{LongEntryKind::kMain, {1, "a.b.c"}},
+                                                 {LongEntryKind::kPath, {1, "CD\\"}}}));
+       },
+       {"HDLONGINDEX HD.LNG: beschaedigt, wird nicht benutzt (tolvik -H neu starten)"}},
       {"footer template missing", "", [](const Scratch& s) { remove(s, "fuss.txt"); },
        {"VNFOOTER FUSS.TXT: Datei fehlt"}},
       {"header template is a directory", "",

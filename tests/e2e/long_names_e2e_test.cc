@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -25,14 +27,10 @@ class LongNamesCall : public served::ServedCall {
   // Writes a long-name index (HD.LNG or CD.LNG): main and path entries.
   void write_long(const std::string& set, const std::vector<std::pair<int32_t, std::string>>& names,
                   const std::vector<std::pair<int32_t, std::string>>& paths = {}) const {
-    std::string bytes = long_index_header();
-    for (const auto& [number, text] : paths) {
-      bytes += encode_long_entry(LongEntryKind::kPath, number, text);
-    }
-    for (const auto& [number, text] : names) {
-      bytes += encode_long_entry(LongEntryKind::kMain, number, text);
-    }
-    s_.write(set + ".LNG", bytes);
+    std::vector<std::pair<LongEntryKind, std::pair<int32_t, std::string>>> entries;
+    for (const auto& path : paths) entries.push_back({LongEntryKind::kPath, path});
+    for (const auto& name : names) entries.push_back({LongEntryKind::kMain, name});
+    s_.write(set + ".LNG", make_long_name_index(entries));
   }
 
   // An area of long and short names, and a deep one with a password; the
@@ -208,6 +206,40 @@ TEST_F(LongNamesCall, CdFileWithALongNameIsStaged) {
                                 "                     8  Abbild"}));
   // The hard-disk long names do not carry over into the CD pass.
   EXPECT_EQ(r.out.find("Err: 3"), std::string::npos) << r.out;
+}
+
+TEST_F(LongNamesCall, AnIndexBeyondSixtyFourMebibytesIsBuiltAndServed) {
+  // Names of 262 characters (a list line is read up to 269) fill the
+  // index past what a call once read whole; among them three that a caller
+  // can request and a disk can hold.
+  std::string list = "binkd-1.1a-115.src.tar.gz Mailer\r\n";
+  constexpr int kBig = 130000;
+  for (int n = 0; n < kBig; ++n) {
+    char lead[16];
+    std::snprintf(lead, sizeof lead, "n%06d", n);
+    list += std::string(lead) + std::string(252, 'x') + ".gz G\r\n";
+    if (n == kBig / 2) list += "keep-me-2.0.tar.gz Mitte\r\n";
+  }
+  list += "infozip-3.0.tar.gz Zip\r\n";
+  s_.write("AREA/files.bbs", list);
+  s_.write("tolvik.cfg",
+           "HDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\nHDMAINDESCINDEX HD.DSC\r\n"
+           "HDLONGINDEX HD.LNG\r\nHD A AREA\\ AREA\\files.bbs\r\n");
+  ProgramResult built = s_.tolvik({"-H"});
+  ASSERT_EQ(built.exit_code, 0) << built.out;
+  EXPECT_EQ(built.err, "");
+  EXPECT_GT(std::filesystem::file_size(s_.path("HD.LNG")), std::uintmax_t{64} << 20);
+  file("AREA/binkd-1.1a-115.src.tar.gz", 70);
+  file("AREA/keep-me-2.0.tar.gz", 20);
+  file("AREA/infozip-3.0.tar.gz", 1200);
+  config_ = kHdLong;
+  // A plain name, a pattern with a literal lead and one that begins with "*".
+  ProgramResult r = call({"infozip-3.0.tar.gz", "keep-me-*", "*-115.src.tar.gz", "n000007*.zip"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out.find("Err: 3"), std::string::npos) << r.out;
+  EXPECT_EQ(listed(), (Lines{host("AREA/binkd-1.1a-115.src.tar.gz"), host("AREA/keep-me-2.0.tar.gz"),
+                             host("AREA/infozip-3.0.tar.gz")}));
+  EXPECT_EQ(refusal_rows(), Lines{"N000007*.ZIP  Nicht gefunden"});
 }
 
 }  // namespace

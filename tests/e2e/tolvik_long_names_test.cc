@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/long_name_index.h"
@@ -41,18 +42,24 @@ void write_areas(const Scratch& s) {
   s.write("cd/files.bbs", "cd-image-2024.iso Abbild\r\nCD.ZIP       Kurz\r\n");
 }
 
-std::string long_file(const std::vector<std::string>& entries) {
-  std::string bytes = long_index_header();
-  for (const std::string& e : entries) bytes += e;
+using LongEntry = std::pair<LongEntryKind, std::pair<int32_t, std::string>>;
+
+// The whole file for the entries in the order tolvik writes them: they
+// stand after the header as they are, the tables follow.
+std::string long_file(const std::vector<LongEntry>& entries) {
+  std::string bytes = make_long_name_index(entries);
+  std::string written = long_index_header();
+  for (const LongEntry& e : entries) written += encode_long_entry(e.first, e.second.first, e.second.second);
+  EXPECT_EQ(bytes.substr(0, written.size()), written);
   return bytes;
 }
 
-std::string main_entry(int32_t number, const std::string& text) {
-  return encode_long_entry(LongEntryKind::kMain, number, text);
+LongEntry main_entry(int32_t number, const std::string& text) {
+  return {LongEntryKind::kMain, {number, text}};
 }
 
-std::string path_entry(int32_t number, const std::string& text) {
-  return encode_long_entry(LongEntryKind::kPath, number, text);
+LongEntry path_entry(int32_t number, const std::string& text) {
+  return {LongEntryKind::kPath, {number, text}};
 }
 
 TEST(TolvikLongNamesE2E, ClassicFilesStayTheSameAndLongOnesAreAdded) {

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "scratch_dir.h"
 
 #include "tolvik/list_line.h"
 #include "varnek/requests/index_lookup.h"
@@ -12,75 +17,254 @@
 
 namespace {
 
-std::string entry(unsigned char kind, int32_t number, std::string_view text) {
-  return encode_long_entry(static_cast<LongEntryKind>(kind), number, text);
+using Entries = std::vector<std::pair<LongEntryKind, std::pair<int32_t, std::string>>>;
+
+Entries names_and_paths(const std::vector<std::tuple<unsigned char, int32_t, std::string>>& list) {
+  Entries entries;
+  for (const auto& [kind, number, text] : list) {
+    entries.push_back({static_cast<LongEntryKind>(kind), {number, text}});
+  }
+  return entries;
 }
 
-TEST(LongNameIndexTest, EntriesRoundTripAndAreFoundByRecordNumber) {
-  std::string bytes = long_index_header() + entry(2, 1, std::string(120, 'D') + "\\") +
-                      entry(1, 2, "infozip-3.0.tar.gz") + entry(1, 7, "a.b.c") +
-                      entry(2, 4, "X\\");
-  // The layout byte for byte: magic, version 1, then kind, number, length.
-  EXPECT_EQ(bytes.substr(0, 8), std::string("VKLN\x01\x00\x00\x00", 8));
+// The main entries a reader gives from the start, as number:text.
+std::vector<std::string> read_names(LongNameIndexReader& reader) {
+  std::vector<std::string> names;
+  int32_t number = 0;
+  std::string_view text;
+  while (reader.next_name(number, text)) names.push_back(std::to_string(number) + ":" + std::string(text));
+  return names;
+}
+
+// The records of a lookup, in the order found.
+std::vector<int32_t> records_of(LongNameIndexReader& reader, std::string_view text, bool prefix,
+                                bool* read = nullptr) {
+  std::vector<int32_t> records;
+  bool ok = reader.find_keys(text, prefix, [&](std::string_view, int32_t record) {
+    records.push_back(record);
+    return true;
+  });
+  if (read != nullptr) *read = ok;
+  return records;
+}
+
+class LongIndexFile : public ::testing::Test {
+ protected:
+  LongIndexOpen open(const std::string& bytes) {
+    s_.write("LONG.IDX", bytes);
+    return reader_.open(s_.path("LONG.IDX"));
+  }
+  ScratchDir s_;
+  LongNameIndexReader reader_;
+};
+
+TEST_F(LongIndexFile, EntriesRoundTripAndAreFoundByRecordNumber) {
+  std::string bytes = make_long_name_index(names_and_paths(
+      {{2, 1, std::string(120, 'D') + "\\"}, {1, 2, "infozip-3.0.tar.gz"}, {1, 7, "a.b.c"},
+       {2, 4, "X\\"}}));
+  // The layout byte for byte: magic, version 2, then kind, number, length,
+  // the entries as given, the tables after them and the trailer at the end.
+  EXPECT_EQ(bytes.substr(0, 8), std::string("VKLN\x02\x00\x00\x00", 8));
   EXPECT_EQ(bytes.substr(8, 7), std::string("\x02\x01\x00\x00\x00\x79\x00", 7));
-  LongNameIndex index;
-  ASSERT_TRUE(parse_long_name_index(bytes, index));
-  ASSERT_NE(index.name_of(2), nullptr);
-  EXPECT_EQ(*index.name_of(2), "infozip-3.0.tar.gz");
-  EXPECT_EQ(*index.name_of(7), "a.b.c");
-  EXPECT_EQ(*index.path_of(1), std::string(120, 'D') + "\\");
-  EXPECT_EQ(*index.path_of(4), "X\\");
-  for (int32_t missing : {0, 1, 3, 8}) EXPECT_EQ(index.name_of(missing), nullptr);
-  EXPECT_EQ(index.path_of(2), nullptr);
+  const std::string entries = long_index_header() + encode_long_entry(LongEntryKind::kPath, 1, std::string(120, 'D') + "\\") +
+                              encode_long_entry(LongEntryKind::kMain, 2, "infozip-3.0.tar.gz") +
+                              encode_long_entry(LongEntryKind::kMain, 7, "a.b.c") +
+                              encode_long_entry(LongEntryKind::kPath, 4, "X\\");
+  EXPECT_EQ(bytes.substr(0, entries.size()), entries);
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), "VKLT");
+  ASSERT_EQ(open(bytes), LongIndexOpen::kOpened);
+  EXPECT_EQ(reader_.name_count(), 2u);
+  EXPECT_EQ(read_names(reader_), (std::vector<std::string>{"2:infozip-3.0.tar.gz", "7:a.b.c"}));
+  EXPECT_FALSE(reader_.damaged());
+  ASSERT_NE(reader_.path_of(1), nullptr);
+  EXPECT_EQ(*reader_.path_of(1), std::string(120, 'D') + "\\");
+  EXPECT_EQ(*reader_.path_of(4), "X\\");
+  EXPECT_EQ(*reader_.path_of(1), std::string(120, 'D') + "\\");
+  for (int32_t missing : {0, 2, 3, 5, -1}) EXPECT_EQ(reader_.path_of(missing), nullptr);
+  EXPECT_EQ(records_of(reader_, "A.B.C", false), std::vector<int32_t>{7});
+  EXPECT_TRUE(reader_.check_whole());
 
-  // A header alone is a valid index without entries.
-  ASSERT_TRUE(parse_long_name_index(long_index_header(), index));
-  EXPECT_TRUE(index.empty());
+  // No entries at all is a valid index.
+  ASSERT_EQ(open(make_long_name_index({})), LongIndexOpen::kOpened);
+  EXPECT_EQ(read_names(reader_), std::vector<std::string>{});
+  EXPECT_EQ(records_of(reader_, "", true), std::vector<int32_t>{});
+  EXPECT_EQ(reader_.path_of(1), nullptr);
+  EXPECT_FALSE(reader_.damaged());
+  EXPECT_EQ(reader_.open(s_.path("NONE.IDX")), LongIndexOpen::kMissing);
 }
 
-TEST(LongNameIndexTest, DamagedFilesAreRefusedWhole) {
+TEST_F(LongIndexFile, KeysAreFoundByNameAndByLeadingCharacters) {
+  // Enough names for several blocks of keys; the same name in two areas,
+  // names that differ only in case, umlauts upper-cased as requests are.
+  std::vector<std::tuple<unsigned char, int32_t, std::string>> list;
+  int32_t number = 0;
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "file-%03d.tar.gz", (i * 7) % 300);
+    list.emplace_back(1, ++number, name);
+  }
+  list.emplace_back(1, ++number, "file-007.tar.gz");   // 301, a second file-007
+  list.emplace_back(1, ++number, "FILE-008.TAR.GZ");   // 302
+  list.emplace_back(1, ++number, "\x84rger-liste.txt");  // 303
+  list.emplace_back(1, ++number, "zz-last.tar.gz");      // 304
+  ASSERT_EQ(open(make_long_name_index(names_and_paths(list))), LongIndexOpen::kOpened);
+  // file-NNN stands at record N*43 % 300 + 1 (7 * 43 = 301).
+  auto at = [](int n) { return (n * 43) % 300 + 1; };
+  struct Case {
+    const char* text;
+    bool prefix;
+    std::vector<int32_t> records;
+  } cases[] = {
+      {"FILE-007.TAR.GZ", false, {at(7), 301}},
+      {"FILE-008.TAR.GZ", false, {at(8), 302}},
+      {"FILE-000.TAR.GZ", false, {at(0)}},
+      {"ZZ-LAST.TAR.GZ", false, {304}},
+      {"\x8E" "RGER-LISTE.TXT", false, {303}},
+      {"FILE-007.TAR", false, {}},
+      {"FILE-007.TAR.GZ.", false, {}},
+      {"AAA", false, {}},
+      {"ZZZ", false, {}},
+      {"FILE-29", true, {at(290), at(291), at(292), at(293), at(294), at(295), at(296), at(297), at(298), at(299)}},
+      {"FILE-00", true, {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), 301, at(8), 302, at(9)}},
+      {"ZZ", true, {304}},
+      {"FILE-3", true, {}},
+      {"A", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool read = false;
+    EXPECT_EQ(records_of(reader_, c.text, c.prefix, &read), c.records);
+    EXPECT_TRUE(read);
+  }
+  // A leading wildcard walks every key, in key order.
+  std::vector<int32_t> all = records_of(reader_, "", true);
+  ASSERT_EQ(all.size(), 304u);
+  EXPECT_EQ(all.front(), at(0));
+  EXPECT_EQ(all.back(), 303);  // the umlaut's byte sorts after the letters
+  // A lookup ends where the visitor says.
+  int seen = 0;
+  EXPECT_TRUE(reader_.find_keys("FILE", true, [&](std::string_view, int32_t) { return ++seen < 3; }));
+  EXPECT_EQ(seen, 3);
+  EXPECT_TRUE(reader_.check_whole());
+}
+
+TEST_F(LongIndexFile, DamagedFilesAreRefused) {
+  const Entries good = names_and_paths({{1, 3, "long-name.tar.gz"}, {2, 1, "D\\"}});
+  const std::string file = make_long_name_index(good);
   const std::string header = long_index_header();
-  const std::string good = entry(1, 3, "long-name.tar.gz");
-  std::string version_two = header;
-  version_two[4] = '\x02';
-  std::string long_length = header + good;
-  long_length[8 + 5] = '\x7F';  // more text than the file holds
-  std::string too_long = header + std::string("\x01\x01\x00\x00\x00\x00\x04", 7) +
-                         std::string(1024, 'a');
+  auto with = [](std::string bytes, std::size_t at, std::string_view put) {
+    bytes.replace(at, put.size(), put);
+    return bytes;
+  };
+  const std::size_t trailer = file.size() - kLongTrailerSize;
+  std::string version_three = with(file, 4, "\x03");
+  std::string long_length = with(file, 8 + 5, "\x7F");  // more text than the entries hold
+  // Entries that a builder writes as given, each broken in one way.
+  auto one = [](unsigned char kind, int32_t number, std::string text) {
+    return make_long_name_index(names_and_paths({{kind, number, text}}));
+  };
+  enum Found { kAtOpen, kOnRead, kOld };
   struct Case {
     const char* what;
     std::string bytes;
+    Found found;
   } cases[] = {
-      {"empty file", ""},
-      {"short header", header.substr(0, 7)},
-      {"wrong magic", "VKLX" + header.substr(4) + good},
-      {"unknown version", version_two + good},
-      {"cut entry head", header + good.substr(0, 5)},
-      {"cut text", header + good.substr(0, good.size() - 1)},
-      {"length beyond the end", long_length},
-      {"unknown kind", header + entry(3, 1, "x.y.z")},
-      {"kind 0", header + entry(0, 1, "x.y.z")},
-      {"number 0", header + entry(1, 0, "x.y.z")},
-      {"negative number", header + entry(1, -5, "x.y.z")},
-      {"numbers not rising", header + entry(1, 4, "aaaaaaaaa.z") + entry(1, 4, "b.c.d")},
-      {"numbers falling", header + entry(2, 9, "D\\") + entry(2, 3, "E\\")},
-      {"empty text", header + entry(1, 1, "")},
-      {"text over the limit", too_long},
-      {"NUL in a text", header + entry(1, 1, std::string("ab\0cd.e.f", 9))},
-      {"name with a backslash", header + entry(1, 1, "..\\..\\etc.x.y")},
-      {"name with a slash", header + entry(1, 1, "../secret.x.y")},
+      {"empty file", "", kAtOpen},
+      {"short header", header.substr(0, 7), kAtOpen},
+      {"header alone", header, kAtOpen},
+      {"wrong magic", with(file, 0, "VKLX"), kAtOpen},
+      {"unknown version", version_three, kAtOpen},
+      {"not 0 after the version", with(file, 6, "\x01"), kAtOpen},
+      {"old version", with(file, 4, "\x01"), kOld},
+      {"cut at the end", file.substr(0, file.size() - 1), kAtOpen},
+      {"wrong trailer magic", with(file, file.size() - 1, "X"), kAtOpen},
+      {"more paths than the table", with(file, trailer + 4, "\x09"), kAtOpen},
+      {"keys before the path table", with(file, trailer + 16, std::string(1, '\x08')), kAtOpen},
+      {"other keys per block", with(file, trailer + 32, "\x40"), kAtOpen},
+      {"length beyond the entries", long_length, kOnRead},
+      {"unknown kind", one(3, 1, "x.y.z"), kOnRead},
+      {"kind 0", one(0, 1, "x.y.z"), kOnRead},
+      {"number 0", one(1, 0, "x.y.z"), kOnRead},
+      {"negative number", one(1, -5, "x.y.z"), kOnRead},
+      {"numbers not rising",
+       make_long_name_index(names_and_paths({{1, 4, "aaaaaaaaa.z"}, {1, 4, "b.c.d"}})), kOnRead},
+      // Its key is shorter than any key can be.
+      {"empty text", one(1, 1, ""), kAtOpen},
+      {"NUL in a text", one(1, 1, std::string("ab\0cd.e.f", 9)), kOnRead},
+      {"name with a backslash", one(1, 1, "..\\..\\etc.x.y"), kOnRead},
+      {"name with a slash", one(1, 1, "../secret.x.y"), kOnRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LongNameIndex index;
-    index.names.emplace_back(1, "stale");
-    EXPECT_FALSE(parse_long_name_index(c.bytes, index));
-    EXPECT_TRUE(index.empty());
+    LongIndexOpen opened = open(c.bytes);
+    if (c.found != kOnRead) {
+      EXPECT_EQ(opened, c.found == kOld ? LongIndexOpen::kOldVersion : LongIndexOpen::kDamaged);
+      EXPECT_FALSE(reader_.is_open());
+      continue;
+    }
+    ASSERT_EQ(opened, LongIndexOpen::kOpened);
+    read_names(reader_);
+    EXPECT_TRUE(reader_.damaged());
+    EXPECT_FALSE(reader_.find_keys("", true, [](std::string_view, int32_t) { return true; }));
+    EXPECT_EQ(reader_.path_of(1), nullptr);
+    ASSERT_EQ(open(c.bytes), LongIndexOpen::kOpened);
+    EXPECT_FALSE(reader_.check_whole());
   }
   // Kinds keep their own order: a path entry may follow a higher name.
-  LongNameIndex index;
-  EXPECT_TRUE(parse_long_name_index(header + entry(1, 9, "a.b.c") + entry(2, 2, "D\\"),
-                                    index));
+  ASSERT_EQ(open(make_long_name_index(names_and_paths({{1, 9, "a.b.c"}, {2, 2, "D\\"}}))),
+            LongIndexOpen::kOpened);
+  EXPECT_TRUE(reader_.check_whole());
+}
+
+TEST_F(LongIndexFile, DamagedKeysAndPathsAreFoundWhereTheyAreRead) {
+  std::vector<std::tuple<unsigned char, int32_t, std::string>> list;
+  for (int32_t n = 1; n <= 200; ++n) list.emplace_back(1, n, "name-" + std::to_string(1000 + n) + ".x");
+  list.emplace_back(2, 5, "DIR\\");
+  const std::string file = make_long_name_index(names_and_paths(list));
+  // Where the sections begin, from the trailer.
+  auto u64 = [&](std::size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file[at + i]);
+    return v;
+  };
+  const std::size_t trailer = file.size() - kLongTrailerSize;
+  const std::size_t paths_at = u64(trailer + 8);
+  const std::size_t keys_at = u64(trailer + 16);
+  const std::size_t blocks_at = u64(trailer + 24);
+  auto with = [&](std::size_t at, char put) {
+    std::string bytes = file;
+    bytes[at] = put;
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool keys_fail;  // else the path lookup
+  } cases[] = {
+      // The second key, "NAME-1002.X", made to sort after the third.
+      {"keys out of order", with(keys_at + 2 * kLongKeyHead + 11, 'Z'), true},
+      {"key record 0", with(keys_at, '\0'), true},
+      {"block key not its first key", with(blocks_at + kLongBlockHead, 'M'), true},
+      {"block offset outside the keys", with(blocks_at + kLongBlockHead + 11 + 7, '\x7F'), true},
+      {"path slot to another entry", with(paths_at + 4, '\x08'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(open(c.bytes), LongIndexOpen::kOpened);
+    if (c.keys_fail) {
+      bool read = true;
+      records_of(reader_, "NAME-1", true, &read);
+      EXPECT_FALSE(read);
+    } else {
+      EXPECT_EQ(reader_.path_of(5), nullptr);
+    }
+    EXPECT_TRUE(reader_.damaged());
+    ASSERT_EQ(open(c.bytes), LongIndexOpen::kOpened);
+    EXPECT_FALSE(reader_.check_whole());
+  }
+  ASSERT_EQ(open(file), LongIndexOpen::kOpened);
+  EXPECT_EQ(records_of(reader_, "NAME-1", true).size(), 200u);
+  EXPECT_EQ(*reader_.path_of(5), "DIR\\");
 }
 
 TEST(LongNameIndexTest, LongNamesMatchPlainAndWildcardRequests) {

@@ -7,6 +7,7 @@
 #include "common/host/console.h"
 #include "common/host/file_checks.h"
 #include "common/host/text_file.h"
+#include "common/long_name_index.h"
 #include "common/name_index.h"
 #include "common/text.h"
 #include "varnek/config/config_reader.h"
@@ -169,6 +170,22 @@ void check_name_index(std::vector<std::string>& findings, const char* key,
                      " neu starten)");
 }
 
+// A long-name index that a call would refuse is read whole here, with
+// every check a call makes on the parts it reads.
+void check_long_index(std::vector<std::string>& findings, const char* key,
+                      const std::string& path, const char* rebuild) {
+  if (path.empty() || file_read_access(path) != Access::kUsable) return;
+  LongNameIndexReader reader;
+  LongIndexOpen opened = reader.open(path);
+  if (opened == LongIndexOpen::kOldVersion) {
+    findings.push_back(std::string(key) + " " + path + ": altes Format, wird nicht benutzt (" +
+                       rebuild + " neu starten)");
+  } else if (opened != LongIndexOpen::kOpened || !reader.check_whole()) {
+    findings.push_back(std::string(key) + " " + path + ": beschaedigt, wird nicht benutzt (" +
+                       rebuild + " neu starten)");
+  }
+}
+
 // The hard-disk set is needed by every call; a missing CD set only means
 // that there are no CD areas.
 void check_index_files(const Settings& settings, std::vector<std::string>& findings) {
@@ -204,6 +221,8 @@ void check_index_files(const Settings& settings, std::vector<std::string>& findi
                    "tolvik -H");
   check_name_index(findings, "CDNAMEINDEX", settings.cdnameindex, settings.cdmainindex,
                    "tolvik -C");
+  check_long_index(findings, "HDLONGINDEX", settings.hdlongindex, "tolvik -H");
+  check_long_index(findings, "CDLONGINDEX", settings.cdlongindex, "tolvik -C");
 }
 
 // The path of a REQUESTMAIL, SENDMAIL or SENDDATEI entry: after its first

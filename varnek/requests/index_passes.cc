@@ -129,23 +129,30 @@ class IndexPassLoop : public RecordVisitor {
   TryResult try_request(ScanRecord& record, std::size_t k);
   bool matches(std::size_t k, ScanRecord& record);
   TryResult send(ScanRecord& record, std::size_t k);
+  void set_role(std::size_t k);
   void scan_with_long_names(std::string_view block);
   bool walk_by_name_index(MainIndexReader& reader);
   const std::string& name_index_path() const {
     return run_.pass == IndexPass::kCd ? run_.settings.cdnameindex : run_.settings.hdnameindex;
   }
-  void visit_long(const char* bytes, const std::string& long_name);
+  void start_long_names();
+  void visit_long(const char* bytes, std::size_t number);
 
   Run& run_;
   PassLimits limits_;
   std::vector<RequestState> states_;
   RecordScan scan_;
   std::size_t record_base_ = 0;  // the records before the block being scanned
-  LongNameCursor long_names_;     // the long names of the pass
+  LongNameMatches long_names_;    // the long names of the pass
   // While a record with a long name is tried: the name as written and
   // upper-cased.
-  const std::string* long_name_ = nullptr;
+  bool long_record_ = false;
+  std::string long_name_;
   std::string long_key_;
+  // The requests still tried on every record, in request order (some may
+  // have left that role since), and those a long-named record is tried on.
+  std::vector<uint32_t> every_record_;
+  std::vector<uint32_t> long_candidates_;
   // Whether the pass's name index can no longer stand for the walk.
   bool name_index_unusable_ = false;
 };
@@ -209,7 +216,7 @@ IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::siz
 
 // A record with a long name is matched by it alone.
 bool IndexPassLoop::matches(std::size_t k, ScanRecord& record) {
-  if (long_name_ != nullptr) {
+  if (long_record_) {
     return matches_long_name(run_.tables.requests[k].xrequest, long_key_);
   }
   return scan_.matches(k, record);
@@ -222,7 +229,7 @@ IndexPassLoop::TryResult IndexPassLoop::send(ScanRecord& record, std::size_t k) 
   TryResult after_send = scan_.is_wildcard(k) ? TryResult::kNextRequest
                                               : TryResult::kNextRecord;
   std::string_view long_name;
-  if (long_name_ != nullptr) long_name = *long_name_;
+  if (long_record_) long_name = long_name_;
   switch (send_indexed_file(run_, decode_main_record(record.bytes), request.password,
                             request.update, long_name)) {
     case SendState::kSent:
@@ -252,25 +259,56 @@ bool IndexPassLoop::visit(ScanRecord& record) {
   RecordScan::Candidates candidates = scan_.candidates(record);
   for (uint32_t k = candidates.next(); k != kNoRequest; k = candidates.next()) {
     TryResult result = try_request(record, k);
-    scan_.set_role(k, role(k));
+    set_role(k);
     if (result == TryResult::kNextRecord) break;
   }
   return true;
 }
 
-// A record with a long-name entry is tried against every request in
-// order: the scan knows only the name its main record holds.
-void IndexPassLoop::visit_long(const char* bytes, const std::string& long_name) {
+// The scan and the long names learn a request's role after each try.
+void IndexPassLoop::set_role(std::size_t k) {
+  ScanRole now = role(k);
+  scan_.set_role(k, now);
+  if (now == ScanRole::kByName) long_names_.by_name(k);
+}
+
+// The pass's long names start with the requests tried by name so far
+// looked up, and those still tried on every record noted.
+void IndexPassLoop::start_long_names() {
+  long_names_.start(run_, states_.size());
+  every_record_.clear();
+  for (std::size_t k = 0; k < states_.size(); ++k) {
+    ScanRole now = role(k);
+    if (now == ScanRole::kByName) long_names_.by_name(k);
+    if (now == ScanRole::kEveryRecord) every_record_.push_back(static_cast<uint32_t>(k));
+  }
+}
+
+// A record with a long-name entry is tried, in request order, on the
+// requests still tried on every record and on those whose name or pattern
+// matches its long name: the scan knows only the name its main record
+// holds. No other request can change by a try on it.
+void IndexPassLoop::visit_long(const char* bytes, std::size_t number) {
+  long_candidates_.clear();
+  std::erase_if(every_record_, [&](uint32_t k) { return role(k) != ScanRole::kEveryRecord; });
+  long_candidates_ = every_record_;
+  std::string key = long_name_key(long_names_.name());
+  long_names_.matching(number, key, long_candidates_);
+  if (long_candidates_.empty()) return;
+  std::sort(long_candidates_.begin(), long_candidates_.end());
+  long_candidates_.erase(std::unique(long_candidates_.begin(), long_candidates_.end()),
+                         long_candidates_.end());
   ScanRecord record;
   record.bytes = bytes;
-  long_name_ = &long_name;
-  long_key_ = long_name_key(long_name);
-  for (std::size_t k = 0; k < states_.size(); ++k) {
+  long_record_ = true;
+  long_name_.assign(long_names_.name());
+  long_key_ = std::move(key);
+  for (uint32_t k : long_candidates_) {
     TryResult result = try_request(record, k);
-    scan_.set_role(k, role(k));
+    set_role(k);
     if (result == TryResult::kNextRecord) break;
   }
-  long_name_ = nullptr;
+  long_record_ = false;
 }
 
 // Walks the records of a block between those with a long name through the
@@ -287,7 +325,7 @@ void IndexPassLoop::scan_with_long_names(std::string_view block) {
       scan_.walk(block.substr(from * kMainRecordSize, (stop - from) * kMainRecordSize), *this);
     }
     if (stop == count) return;
-    visit_long(block.data() + stop * kMainRecordSize, *long_names_.name_of(number));
+    visit_long(block.data() + stop * kMainRecordSize, number);
     from = stop + 1;
   }
 }
@@ -320,10 +358,10 @@ bool IndexPassLoop::walk_by_name_index(MainIndexReader& reader) {
 void IndexPassLoop::scan(MainIndexReader& reader) {
   record_base_ = 0;
   name_index_unusable_ = false;
-  long_names_.start(run_.long_names);
+  start_long_names();
   // Once no request can change any more, the rest is not read; a record
   // with a long name may still meet a request the scan holds no name for.
-  while (!scan_.finished() || !long_names_.done()) {
+  while (!scan_.finished() || long_names_.needed(record_base_ + 1)) {
     // After the first block, every request is tried by name or not at all.
     if (record_base_ > 0 && long_names_.done() && walk_by_name_index(reader)) return;
     // With a name index the first block is small: the lookups take over

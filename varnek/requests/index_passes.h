@@ -36,7 +36,8 @@ bool cd_pass_needed(const Run& run);
 // against the distinct requests with the outcomes, sends and lines exactly
 // as a loop over every request would give them; the scan (varnek/scan)
 // passes over the records and requests where a try cannot change anything.
-// A record with an entry in the pass's long-name index is tried against
-// every request by its long name alone; the long names of the hard-disk
-// pass are loaded already, those of the CD pass are loaded here.
+// A record with an entry in the pass's long-name index is matched by its
+// long name alone, and tried only on the requests that name or pattern may
+// match, found by lookups in that index; the long-name index of the
+// hard-disk pass is open already, that of the CD pass is opened here.
 void run_index_passes(Run& run, MainIndexReader& hd_index);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "common/long_name_index.h"
@@ -17,15 +16,17 @@ struct Run;
 // configured, so that a long name and its password stay one request.
 inline constexpr std::size_t kMaxLongRequestLine = 255;
 
-// Loads the long-name index of a pass into run.long_names, right after
-// the pass's main index is opened, so that both come from one set. A
-// missing file ("Err: 30.") or a damaged one ("Err: 31.") is reported once,
-// on the console and in the log, and the pass goes on without long names;
-// without the key nothing is reported.
-void load_pass_long_names(Run& run, IndexPass pass);
+// Matches of looked-up requests held at once in a pass; a request whose
+// records would pass this is tried on every long name instead.
+inline constexpr std::size_t kMaxHeldLongMatches = std::size_t{1} << 18;
 
-// A long name upper-cased the way request lines are.
-std::string long_name_key(std::string_view name);
+// Opens the long-name index of a pass as run.long_names, right after the
+// pass's main index is opened, so that both come from one set. A missing
+// file ("Err: 30.") or a damaged one ("Err: 31.") is reported once, on the
+// console and in the log, and the pass goes on without long names; a file
+// of the old version is reported as damaged, with a line that says to
+// build the set again. Without the key nothing is reported.
+void load_pass_long_names(Run& run, IndexPass pass);
 
 // Whether a request name (without password, upper case) matches a long
 // name given as long_name_key: equal, or for a request with "?" or "*" as a
@@ -33,21 +34,48 @@ std::string long_name_key(std::string_view name);
 // "?" exactly one character).
 bool matches_long_name(std::string_view request, std::string_view name_key);
 
-// Walks the long names of a pass in record order, beside a scan of its
-// main index; record numbers asked for never go down.
-class LongNameCursor {
+// The long names of a pass met in record order beside a scan of its main
+// index, and the requests tried by name that each of them matches: a plain
+// request is looked up by its key, a pattern with literal leading
+// characters by the range of keys that begin with them; a pattern that
+// begins with "*" or "?", or one whose records are too many to hold, is
+// matched against every long name the walk meets. Damage found in the
+// index is reported once, as when it is opened, and ends its long names.
+class LongNameMatches {
  public:
-  // Starts at the first long name of the index, which must outlive the walk.
-  void start(const LongNameIndex& index);
-  // Whether no long name is left at or after the last number asked for.
-  bool done() const { return names_ == nullptr || at_ >= names_->size(); }
+  // Starts the walk of run.long_names (open or not) for a request table of
+  // that many requests.
+  void start(Run& run, std::size_t requests);
+  // Request k is tried by name from now on; its long names are looked up
+  // before the next long name is met.
+  void by_name(std::size_t k);
+  // Whether no long name is left.
+  bool done() const { return done_; }
   // The number of the first record from number first on that has a long
-  // name, or 0 when none has.
+  // name, or 0 when none has; record numbers asked for never go down.
   std::size_t next_from(std::size_t first);
-  // The long name of the record, or nullptr.
-  const std::string* name_of(std::size_t number);
+  // The long name of the record next_from gave, as written.
+  std::string_view name() const { return name_; }
+  // Whether a long name from record first on can still meet a request by
+  // name.
+  bool needed(std::size_t first);
+  // Adds to out the requests by name whose name or pattern matches the
+  // long name of record number (key: the name upper-cased).
+  void matching(std::size_t number, std::string_view key, std::vector<uint32_t>& out);
 
  private:
-  const std::vector<std::pair<int32_t, std::string>>* names_ = nullptr;
-  std::size_t at_ = 0;
+  void look_up(std::size_t first);
+  void look_up_group(std::string_view text, const std::vector<uint32_t>& group, std::size_t first);
+  void check_damage();
+
+  Run* run_ = nullptr;
+  bool done_ = true;
+  bool reported_ = false;
+  std::size_t number_ = 0;
+  std::string_view name_;
+  std::vector<bool> queued_;
+  std::vector<uint32_t> queue_;          // requests by name not looked up yet
+  std::vector<uint32_t> every_name_;     // tried on every long name, in request order
+  std::vector<uint64_t> pending_;        // a heap of record << 32 | request, smallest first
+  std::vector<int32_t> found_;
 };

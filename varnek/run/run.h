@@ -38,5 +38,5 @@ struct Run {
   Counters counters;
   IndexPass pass = IndexPass::kHardDisk;
   PassIndexFiles pass_files;  // of the pass that pass names
-  LongNameIndex long_names;   // of the pass being read; empty without one
+  LongNameIndexReader long_names;  // of the pass being read; closed without one
 };
