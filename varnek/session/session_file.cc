@@ -112,11 +112,7 @@ constexpr SessionKeyword kSessionKeywords[] = {
 // a line of its own.
 bool read_session_line(TextReader& in, std::string& line) {
   if (!in.read_piece(line, kSessionLineBound)) return false;
-  std::string rest;
-  bool ended = line.size() < kSessionLineBound || line.back() == '\n';
-  while (!ended && in.read_piece(rest, kSessionLineBound)) {
-    ended = rest.size() < kSessionLineBound || rest.back() == '\n';
-  }
+  in.skip_rest_of_line();
   return true;
 }
 
