@@ -51,7 +51,8 @@ int32_t read_decimal(std::string_view text);
 // Reads a double the way the C library does in the "C" locale: leading
 // white space, optional sign, digits, optional fraction and exponent, up to
 // the first other character; nothing readable gives 0 (so do the words
-// INF, INFINITY and NAN in any case). Locale-independent.
+// INF, INFINITY and NAN in any case). Digits beyond every double ("1E400")
+// give the infinity of their sign. Locale-independent.
 double read_double(std::string_view text);
 
 // Cuts text to at most width characters.

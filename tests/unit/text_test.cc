@@ -8,6 +8,8 @@
 #include <charconv>
 
 #include <limits>
+#include <string>
+#include <utility>
 
 TEST(TextTest, UpperMapsAsciiAndUmlautsOnly) {
   struct Case {
@@ -142,7 +144,7 @@ TEST(TextTest, ReadDoubleIgnoresLocaleAndStopsAtJunk) {
 TEST(TextTest, ReadDoubleGivesWhatFromCharsGives) {
   for (const char* text : {"1.5", "0.1", "3.14159265358979323846", "1e-5", "2.5E3", "7.",
                            "00012.50", "123456789012345678901234567890", "0.000001",
-                           "1e308", "4.9e-324", "1e999", "1e-999", "0x10", "0X1p3", "0",
+                           "1e308", "4.9e-324", "1e-999", "0x10", "0X1p3", "0",
                            "12.5e", "9.99999999999999999999", "1.0000000000000002"}) {
     SCOPED_TRACE(text);
     std::string_view view(text);
@@ -152,6 +154,21 @@ TEST(TextTest, ReadDoubleGivesWhatFromCharsGives) {
     double got = read_double(view);
     EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " " << expected;
   }
+}
+
+// Digits beyond every double are a number too large, not nothing: the
+// infinity of their sign (from_chars would leave them unread).
+TEST(TextTest, ReadDoubleBeyondEveryDoubleIsInfinite) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, double> cases[] = {
+      {"1e999", kInfinity},    {"1E400", kInfinity}, {"-1E400", -kInfinity},
+      {" +2e500x", kInfinity}, {"1e309", kInfinity},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read_double(text), value);
+  }
+  EXPECT_EQ(read_double(std::string(400, '9')), kInfinity);
 }
 
 // The aligned appends give what printf's "%-*s" and "%*lld" give, also for
