@@ -86,6 +86,10 @@ void append_text_mode(std::string& out, std::string_view text);
 class TextWriter {
  public:
   bool open(std::string_view path_text, OpenMode mode);
+  // Opens a file that must be a regular one (see HostFile::open_regular).
+  bool open_regular(std::string_view path_text, OpenMode mode) {
+    return file_.open_regular(path_text, mode);
+  }
   bool is_open() const { return file_.is_open(); }
   void close() { file_.close(); }
   // The file written to, for opening it by host path and for the count of

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -104,6 +106,55 @@ TEST_F(HostFileTest, ReadsRegularFilesOnly) {
   // Writing a device is not refused.
   HostFile sink;
   EXPECT_TRUE(sink.open("/dev/null", OpenMode::kAppend));
+}
+
+// An output that must be a file is not opened on anything else: a FIFO
+// without a reader or with one, a device and a directory each fail at
+// once, and say why. A regular file opened so waits on its writes (no
+// O_NONBLOCK).
+TEST_F(HostFileTest, RegularOutputsOnly) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(at("read").c_str(), 0600), 0);
+  int reader = ::open(at("read").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fs::create_directory(root_ / "dir");
+  fs::create_symlink("/dev/null", root_ / "null");
+  struct Case {
+    std::string path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {at("fifo"), false}, {at("read"), false}, {"/dev/null", false},
+      {at("null"), false}, {at("dir"), false},  {at("plain.txt"), true},
+  };
+  for (OpenMode mode : {OpenMode::kAppend, OpenMode::kCreate}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path + (mode == OpenMode::kAppend ? " append" : " create"));
+      HostFile file;
+      EXPECT_EQ(file.open_regular(c.path, mode), c.opens);
+      EXPECT_EQ(file.refused_not_regular(), !c.opens);
+      EXPECT_EQ(open_file_count(), c.opens ? 1 : 0);
+      if (c.opens) {
+        EXPECT_TRUE(file.write("x"));
+      }
+    }
+  }
+  ::close(reader);
+  HostFile plain;
+  ASSERT_TRUE(plain.open_regular(at("plain.txt"), OpenMode::kAppend));
+  int flags = -1;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == fs::path(at("plain.txt"))) {
+      flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFL);
+    }
+  }
+  ASSERT_GE(flags, 0);
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
+  EXPECT_NE(flags & O_APPEND, 0);
+  HostFile missing;
+  EXPECT_FALSE(missing.open_regular(at("no/such/dir.txt"), OpenMode::kAppend));
+  EXPECT_FALSE(missing.refused_not_regular());
 }
 
 // Every mode opens (or creates) the entry that host_path names, whether the

@@ -4,11 +4,13 @@
 #include "common/host/clock.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
+#include "varnek/run/error_report.h"
 #include "varnek/run/run.h"
 
 namespace {
 
 constexpr char kVersion[] = "Varnek V1.02b";
+constexpr char kLogNotAFile[] = "\nErr:     Logdatei %s ist keine Datei, nicht benutzt !\n";
 
 // The fixed text around the text of each code; "%s %s" are date and time.
 struct LogForm {
@@ -73,8 +75,12 @@ std::string varnek_version_text(std::string_view suffix) {
 void open_log(Run& run, std::string_view path_text) {
   flush_log(run);
   HostFile file;
-  file.open(path_text, OpenMode::kAppend);
   // A log that cannot be opened leaves no log: later lines are dropped.
+  // One that is no file (a FIFO, a device, a directory) is named, since
+  // the call then goes on without its log.
+  if (!file.open_regular(path_text, OpenMode::kAppend) && file.refused_not_regular()) {
+    show_error(run, format_text(kLogNotAFile, std::string(up_to_nul(path_text)).c_str()));
+  }
   run.log.files.push_back(std::move(file));
 }
 
