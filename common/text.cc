@@ -178,6 +178,13 @@ void cut_to(std::string& text, std::size_t width) {
   if (text.size() > width) text.resize(width);
 }
 
+void blank_control_characters(std::string& text) {
+  constexpr unsigned char kFirstPrintable = 0x20;
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < kFirstPrintable && c != '\t') c = ' ';
+  }
+}
+
 std::string_view up_to_nul(std::string_view text) {
   std::size_t at = text.find('\0');
   return at == std::string_view::npos ? text : text.substr(0, at);

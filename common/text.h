@@ -58,6 +58,11 @@ double read_double(std::string_view text);
 // Cuts text to at most width characters.
 void cut_to(std::string& text, std::size_t width);
 
+// Turns every control character of a text that another system gave us
+// (every byte below 0x20 but tab: CR, LF, ^A among them) into a blank, so
+// that it can neither end a line nor begin a kludge line where we write it.
+void blank_control_characters(std::string& text);
+
 // The text up to (not including) its first NUL byte, as a C string sees it.
 std::string_view up_to_nul(std::string_view text);
 

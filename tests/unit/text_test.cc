@@ -171,6 +171,20 @@ TEST(TextTest, ReadDoubleBeyondEveryDoubleIsInfinite) {
   EXPECT_EQ(read_double(std::string(400, '9')), kInfinity);
 }
 
+// Every byte below 0x20 but tab becomes a blank; every other byte stays.
+TEST(TextTest, BlankControlCharacters) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  std::string text = all;
+  blank_control_characters(text);
+  ASSERT_EQ(text.size(), all.size());
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    bool blanked = byte < 0x20 && byte != '\t';
+    EXPECT_EQ(text[byte], blanked ? ' ' : all[byte]);
+  }
+}
+
 // The aligned appends give what printf's "%-*s" and "%*lld" give, also for
 // texts cut by a NUL, texts and numbers wider than their column, and the
 // widest numbers.

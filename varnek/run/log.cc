@@ -62,6 +62,19 @@ std::string two_digit_fields(int first, int second, int third, char separator) {
   return std::string(room, sizeof room);
 }
 
+// Appends a text to a log line with every control character in it (a CR,
+// a ^A, a line end, a tab) shown as a blank: whatever the text holds, it
+// stays within its line, and the only control characters of the log are
+// its line ends.
+void append_blanked(std::string& line, std::string_view text) {
+  constexpr unsigned char kFirstPrintable = 0x20;
+  std::size_t from = line.size();
+  line += text;
+  for (std::size_t i = from; i < line.size(); ++i) {
+    if (static_cast<unsigned char>(line[i]) < kFirstPrintable) line[i] = ' ';
+  }
+}
+
 // Room for the fixed parts of any line besides its text and address.
 constexpr std::size_t kLineRoom = 64;
 constexpr std::size_t kSizeWidth = 9;
@@ -131,13 +144,13 @@ bool append_log_line(std::string& line, int code, std::string_view date,
       line += code == 3 ? "(Sende " : "(Sende Magic ";
       append_right_aligned(line, size, kSizeWidth);
       line += ") ";
-      line += body;
+      append_blanked(line, body);
       line += '\n';
       return true;
     case 15:
       head(":");
       line += "OurAka ";
-      line += our_address;
+      append_blanked(line, our_address);
       line += " Baud ";
       append_right_aligned(line, baud, 0);
       line += '\n';
@@ -154,7 +167,7 @@ bool append_log_line(std::string& line, int code, std::string_view date,
     if (form.code == code) {
       head(form.mark_and_head);
       line += form.before_text;
-      line += body;
+      append_blanked(line, body);
       line += form.after_text;
       return true;
     }
