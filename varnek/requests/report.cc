@@ -149,7 +149,9 @@ bool release_response_list(Run& run) {
 
 void reopen_response_list(Run& run) {
   TextWriter& list = run.response_list;
-  if (list.open_regular(run.session.responselist, OpenMode::kAppend)) list.file().set_counted(false);
+  if (list.open_regular(run.session.responselist, OpenMode::kAppend)) {
+    list.file().set_counted(false);
+  }
 }
 
 bool append_to_reply(Run& run, std::string_view text) {

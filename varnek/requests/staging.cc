@@ -75,8 +75,8 @@ bool task_dir_is_ours(Run& run, const std::string& task_dir) {
   const char* reason = distrust_reason(directory_standing(task_dir));
   if (reason == nullptr) return true;
   run.staging_refused = true;
-  show_error(run, format_text(kDistrustedTaskDir, std::string(up_to_nul(run.settings.tempdir)).c_str(),
-                              reason));
+  const std::string shown(up_to_nul(run.settings.tempdir));
+  show_error(run, format_text(kDistrustedTaskDir, shown.c_str(), reason));
   return false;
 }
 
