@@ -2,7 +2,6 @@
 #include "common/text.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <locale.h>
 #include <stdlib.h>
@@ -161,23 +160,29 @@ double read_double(std::string_view text) {
   // Read as std::from_chars reads a decimal number (its floating form would
   // load the maths library into every call for this one use): strtod in the
   // "C" locale whatever LC_NUMERIC says, without the hexadecimal form
-  // ("0x10" is 0 and what follows), and a value out of range is 0.
+  // ("0x10" is 0 and what follows). A value beyond every double is the
+  // infinity of its sign, as strtod gives it: it is a large number, and
+  // whoever uses it clamps it.
   if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
     return negative ? -0.0 : 0.0;
   }
   static const locale_t c_numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
   std::string digits(text.substr(i));
-  errno = 0;
   double value = c_numbers != static_cast<locale_t>(0)
                      ? strtod_l(digits.c_str(), nullptr, c_numbers)
                      : std::strtod(digits.c_str(), nullptr);
-  // Too large is out of range for from_chars; a subnormal value is not.
-  if (errno == ERANGE && value > std::numeric_limits<double>::max()) value = 0.0;
   return negative ? -value : value;
 }
 
 void cut_to(std::string& text, std::size_t width) {
   if (text.size() > width) text.resize(width);
+}
+
+void blank_control_characters(std::string& text) {
+  constexpr unsigned char kFirstPrintable = 0x20;
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < kFirstPrintable && c != '\t') c = ' ';
+  }
 }
 
 std::string_view up_to_nul(std::string_view text) {

@@ -51,11 +51,17 @@ int32_t read_decimal(std::string_view text);
 // Reads a double the way the C library does in the "C" locale: leading
 // white space, optional sign, digits, optional fraction and exponent, up to
 // the first other character; nothing readable gives 0 (so do the words
-// INF, INFINITY and NAN in any case). Locale-independent.
+// INF, INFINITY and NAN in any case). Digits beyond every double ("1E400")
+// give the infinity of their sign. Locale-independent.
 double read_double(std::string_view text);
 
 // Cuts text to at most width characters.
 void cut_to(std::string& text, std::size_t width);
+
+// Turns every control character of a text that another system gave us
+// (every byte below 0x20 but tab: CR, LF, ^A among them) into a blank, so
+// that it can neither end a line nor begin a kludge line where we write it.
+void blank_control_characters(std::string& text);
 
 // The text up to (not including) its first NUL byte, as a C string sees it.
 std::string_view up_to_nul(std::string_view text);

@@ -69,6 +69,8 @@ void index_area(BuildRun& run, const AreaLine& area) {
     parse_list_piece(piece, context, run.counters, run.list_state,
                      run.piece_records);
     write_piece_records(run, run.piece_records);
+    // What a line holds beyond the piece is no entry of its own.
+    list.skip_rest_of_line();
   }
   list.close();
 }

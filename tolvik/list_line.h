@@ -8,8 +8,8 @@
 
 #include "common/index_records.h"
 
-// Characters read from a list file at once; a longer line comes in pieces,
-// each handled as a line of its own.
+// Characters of a list-file line that are read; the rest of a longer line
+// is passed over, never taken as a line of its own.
 inline constexpr std::size_t kMaxListPiece = 1023;
 // Characters of a piece that are looked at; the rest is dropped.
 inline constexpr std::size_t kMaxListLine = 269;

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr mode_t kNewDirectoryMode = 0777;  // narrowed by the umask
+// Writable by this user only (and narrowed by the umask), so that a
+// directory made here can be trusted by the runs that find it later.
+constexpr mode_t kNewDirectoryMode = 0755;
 constexpr std::string_view kAnyExtension = ".*";
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }

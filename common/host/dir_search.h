@@ -24,6 +24,6 @@ std::vector<FoundFile> find_files(std::string_view pattern_text);
 // Whether a text's last component holds "*" or "?".
 bool has_wildcard(std::string_view text);
 
-// Creates one directory level named by the path text; false on any error
-// (an existing directory among them).
+// Creates one directory level named by the path text, writable by this
+// user only; false on any error (an existing directory among them).
 bool make_directory(std::string_view path_text);

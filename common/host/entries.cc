@@ -61,6 +61,16 @@ bool is_plain_directory(const std::string& at) {
   return ::lstat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+DirectoryStanding directory_standing(const std::string& at) {
+  struct stat info;
+  if (at.empty() || ::lstat(at.c_str(), &info) != 0) return DirectoryStanding::kMissing;
+  if (S_ISLNK(info.st_mode)) return DirectoryStanding::kLink;
+  if (!S_ISDIR(info.st_mode)) return DirectoryStanding::kNoDirectory;
+  if (info.st_uid != ::geteuid()) return DirectoryStanding::kOtherOwner;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return DirectoryStanding::kOpenToOthers;
+  return DirectoryStanding::kOwn;
+}
+
 bool rename_entry(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }

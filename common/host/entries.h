@@ -34,6 +34,19 @@ bool entry_exists(const std::string& at);
 // Whether the host path is a directory itself (not a link to one).
 bool is_plain_directory(const std::string& at);
 
+// How the entry at a host path stands as a directory to keep this user's
+// files in: only a directory itself (not a link), owned by this user and
+// writable by nobody else, can be trusted to stay as it is.
+enum class DirectoryStanding {
+  kOwn,             // a directory of this user that no one else may write into
+  kMissing,         // no entry there
+  kLink,            // a symbolic link (to a directory or not)
+  kNoDirectory,     // some other entry
+  kOtherOwner,      // a directory of another user
+  kOpenToOthers,    // writable by its group or by everyone
+};
+DirectoryStanding directory_standing(const std::string& at);
+
 // Renames an entry, replacing whatever has the new name.
 bool rename_entry(const std::string& from, const std::string& to);
 

@@ -113,6 +113,13 @@ bool HostFile::open(std::string_view path_text, OpenMode mode) {
   return open_host(host, mode);
 }
 
+bool HostFile::open_regular(std::string_view path_text, OpenMode mode) {
+  regular_output_ = true;
+  bool opened = open(path_text, mode);
+  regular_output_ = false;
+  return opened;
+}
+
 bool HostFile::open_host(const std::string& host, OpenMode mode) {
   close();
   if (host.empty()) return false;
@@ -129,27 +136,42 @@ bool HostFile::open_in(const HostDirectory& directory, const std::string& name, 
 HostFile::Opened HostFile::open_descriptor(int directory, const std::string& host, OpenMode mode,
                                            int flags) {
   ignore_file_size_signal();
-  // A file to read is opened without waiting, so that a FIFO without a
-  // writer does not hold the run at the open.
-  if (mode == OpenMode::kRead) flags |= O_NONBLOCK;
+  // A file to read, or an output that must be a file, is opened without
+  // waiting, so that a FIFO without a writer (or a reader) does not hold
+  // the run at the open. A new file made exclusively is always a regular one.
+  const bool regular_only =
+      mode == OpenMode::kRead || (regular_output_ && mode != OpenMode::kCreateExclusive);
+  if (regular_only) flags |= O_NONBLOCK;
   int fd;
   do {
-    fd = ::openat(directory, host.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    fd = ::openat(directory, host.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT ? Opened::kNoEntry : Opened::kFailed;
+  if (fd < 0) {
+    // A FIFO that nobody reads (ENXIO) and a directory (EISDIR) refuse a writer.
+    not_regular_ = errno == ENXIO || errno == EISDIR;
+    return errno == ENOENT ? Opened::kNoEntry : Opened::kFailed;
+  }
   // Only a regular file is read: a directory opens on POSIX, a FIFO or a
   // device would block or never end (/dev/zero). The system treats each as
   // a file that cannot be opened. A file opened for reading keeps the size
   // it had then. O_NONBLOCK stays set: a regular file's reads never wait,
   // so it changes nothing for them and costs no further call per file.
+  // An output that must be a file refuses them too: written, each would
+  // block, fill nothing that is read later, or lose the text. Such a file
+  // then waits on its writes again.
   read_size_ = -1;
-  if (mode == OpenMode::kRead) {
+  if (regular_only) {
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
+      not_regular_ = true;
       return Opened::kFailed;
     }
-    read_size_ = static_cast<int64_t>(info.st_size);
+    if (mode == OpenMode::kRead) read_size_ = static_cast<int64_t>(info.st_size);
+    if (mode != OpenMode::kRead && ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+      ::close(fd);
+      return Opened::kFailed;
+    }
   }
   fd_ = fd;
   enter_file(this);
@@ -157,6 +179,7 @@ HostFile::Opened HostFile::open_descriptor(int directory, const std::string& hos
 }
 
 void HostFile::close() {
+  not_regular_ = false;
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;

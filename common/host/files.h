@@ -47,6 +47,10 @@ class HostFile {
   // Returns false when it cannot be opened. For reading, a regular file
   // only: a directory, FIFO or device does not open (nor blocks).
   bool open(std::string_view path_text, OpenMode mode);
+  // The same for an output that must be a file (a log, a list that another
+  // program reads): a directory, FIFO or device does not open for writing
+  // either, nor blocks.
+  bool open_regular(std::string_view path_text, OpenMode mode);
   // Opens a host path as it is, without host_path.
   bool open_host(const std::string& host, OpenMode mode);
   // Opens an entry of a held directory by its name there, as open_host
@@ -55,6 +59,9 @@ class HostFile {
   bool open_in(const HostDirectory& directory, const std::string& name, OpenMode mode);
   bool is_open() const { return fd_ >= 0; }
   void close();
+  // Whether the last open failed because the path names something other
+  // than a regular file (a FIFO, device or directory); false once closed.
+  bool refused_not_regular() const { return not_regular_; }
   // Opens a new file that has no name, for writing and reading, in the
   // directory of a host path; its bytes are gone when it is closed, or when
   // the process ends in any way. False when the directory takes none.
@@ -88,6 +95,8 @@ class HostFile {
   int fd_ = -1;
   int64_t read_size_ = -1;  // of a file opened for reading
   bool counted_ = true;
+  bool not_regular_ = false;  // the last open met no regular file
+  bool regular_output_ = false;  // while open_regular opens
 };
 
 // A directory held open so that the files in it are opened by their

@@ -14,6 +14,7 @@ constexpr char kEndOfText = '\x1A';            // Ctrl-Z ends a text file
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkLength = 3;
 constexpr std::size_t kKeptRoom = 4096;         // room a writer keeps between writes
+constexpr std::size_t kSkippedPiece = 4096;     // characters passed over at once
 
 // The first byte in [from, end) that text mode translates or stops at (LF,
 // CR, Ctrl-Z), or end. LF is looked for first, and each search ends where
@@ -46,6 +47,7 @@ void TextReader::close() {
   replaced_.clear();
   next_replaced_ = 0;
   piece_replaced_ = false;
+  line_open_ = false;
 }
 
 // A file is read as UTF-8 when its whole text is. Up to its first byte
@@ -118,6 +120,13 @@ bool TextReader::read_piece_view(std::string_view& piece, std::size_t max_chars)
   return got_any;
 }
 
+void TextReader::skip_rest_of_line() {
+  std::string_view ignored;
+  while (line_open_ && read_piece_view(ignored, kSkippedPiece)) {
+  }
+  line_open_ = false;
+}
+
 // Most pieces end in a line end inside the block, with no Ctrl-Z before
 // it: such a piece is the block's own bytes, its CR LF turned into LF where
 // it lies. Anything else (a piece that runs to the block's or the text's
@@ -130,6 +139,7 @@ bool TextReader::piece_in_block(std::string_view& piece, std::size_t max_chars) 
   const void* found = std::memchr(bytes + at_, '\n', window);
   std::size_t length = max_chars;  // characters of the piece
   std::size_t used = max_chars;    // bytes of the block it takes
+  bool line_open = found == nullptr;
   if (found != nullptr) {
     std::size_t line_end = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
     used = line_end + 1 - at_;
@@ -139,6 +149,7 @@ bool TextReader::piece_in_block(std::string_view& piece, std::size_t max_chars) 
       length = used - 1;
     } else if (length > max_chars) {
       length = used = max_chars;  // the LF begins the next piece
+      line_open = true;
     }
   } else if (window <= max_chars) {
     return false;  // the line goes on past what the block holds
@@ -151,6 +162,7 @@ bool TextReader::piece_in_block(std::string_view& piece, std::size_t max_chars) 
   if (nul_at_ < at_ + length) length = nul_at_ - at_;
   piece = std::string_view(bytes + at_, length);
   at_ += used;
+  line_open_ = line_open;
   return true;
 }
 
@@ -158,6 +170,7 @@ bool TextReader::read_piece_slowly(std::size_t max_chars) {
   std::string& piece = piece_;
   piece.clear();
   bool got_any = false;
+  bool line_end = false;
   while (piece.size() < max_chars && !ended_) {
     // Ordinary bytes are copied in one run; the loop below sees only the
     // bytes that text mode translates, and the block ends.
@@ -177,8 +190,13 @@ bool TextReader::read_piece_slowly(std::size_t max_chars) {
     if (c < 0) break;
     got_any = true;
     piece.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+    if (c == '\n') {
+      line_end = true;
+      break;
+    }
   }
+  // A piece cut at max_chars leaves its line open unless the file ended.
+  line_open_ = got_any && !line_end && !ended_;
   note_replaced(at_);
   // The caller sees the piece as a C string would.
   std::size_t nul = piece.find('\0');

@@ -30,6 +30,11 @@ class TextReader {
   // The same, giving the piece as a view that holds until the next read or
   // close. A piece that lies whole in the block read last is not copied.
   bool read_piece_view(std::string_view& piece, std::size_t max_chars);
+  // Skips what is left of the line the piece read last belongs to, up to
+  // and including its LF, so that the rest of a line longer than a piece
+  // is never read as a line of its own. Nothing is skipped when that piece
+  // ended its line (a NUL in it does not) or the file.
+  void skip_rest_of_line();
 
   // Whether the file is read as UTF-8. Known once a piece with a byte
   // beyond ASCII was read; until then both readings are the same.
@@ -69,6 +74,7 @@ class TextReader {
   std::vector<std::size_t> replaced_;
   std::size_t next_replaced_ = 0;
   bool piece_replaced_ = false;
+  bool line_open_ = false;  // the piece read last did not end its line
 };
 
 // The text-mode form of a text: every LF becomes CR LF, other bytes stay.
@@ -80,6 +86,10 @@ void append_text_mode(std::string& out, std::string_view text);
 class TextWriter {
  public:
   bool open(std::string_view path_text, OpenMode mode);
+  // Opens a file that must be a regular one (see HostFile::open_regular).
+  bool open_regular(std::string_view path_text, OpenMode mode) {
+    return file_.open_regular(path_text, mode);
+  }
   bool is_open() const { return file_.is_open(); }
   void close() { file_.close(); }
   // The file written to, for opening it by host path and for the count of

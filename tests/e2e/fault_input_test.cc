@@ -326,4 +326,70 @@ TEST(FaultInput, InputsThatAreNotPlainFilesCountAsMissing) {
   }
 }
 
+// An output that is not a plain file (a FIFO that nobody reads, one that is
+// read, a device, a directory) is refused at once, never blocks the call
+// and takes no byte: at the log path the call is served without its log
+// and says so on the console; at the response-list path the call goes on
+// as with a list that cannot be written.
+TEST(FaultInput, OutputsThatAreNotPlainFilesAreRefused) {
+  enum class Kind { kFifo, kReadFifo, kNullDevice, kDirectory };
+  struct Output {
+    const char* name;
+    const char* console;  // the line the refusal shows, if any
+    const char* log;      // what the log holds afterwards, if it is kept
+  };
+  const Output outputs[] = {
+      {"VARNEK.LOG", "\nErr:     Logdatei VARNEK.LOG ist keine Datei, nicht benutzt !\n", nullptr},
+      {"call.rsp", nullptr, "(Can't open Responselist) call.rsp\r\n"},
+  };
+  Call plain;
+  plain.write_inputs();
+  ProgramResult normal = plain.run_as_is();
+  ASSERT_EQ(normal.exit_code, 0);
+  for (const Output& output : outputs) {
+    for (Kind kind : {Kind::kFifo, Kind::kReadFifo, Kind::kNullDevice, Kind::kDirectory}) {
+      SCOPED_TRACE(std::string(output.name) + " kind " + std::to_string(static_cast<int>(kind)));
+      Call call;
+      call.write_inputs();
+      const std::string path = call.s_.path(output.name);
+      int reader = -1;
+      switch (kind) {
+        case Kind::kFifo:
+        case Kind::kReadFifo:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+          if (kind == Kind::kReadFifo) reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+          break;
+        case Kind::kNullDevice:
+          fs::create_symlink("/dev/null", path);
+          break;
+        case Kind::kDirectory:
+          fs::create_directory(path);
+          break;
+      }
+      ProgramResult r = call.run_as_is();
+      ASSERT_NE(r.exit_code, 124) << "the call hung";
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      if (reader >= 0) {
+        char byte;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "a byte went into the FIFO";
+        ::close(reader);
+      }
+      std::error_code ec;
+      EXPECT_EQ(fs::is_fifo(path, ec), kind == Kind::kFifo || kind == Kind::kReadFifo);
+      if (output.console != nullptr) {
+        std::size_t at = r.out.find(output.console);
+        EXPECT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(output.console, at + 1), std::string::npos) << r.out;
+        EXPECT_EQ(call.sent(), plain.sent());
+      } else {
+        EXPECT_EQ(r.out.find("Logdatei"), std::string::npos) << r.out;
+      }
+      if (output.log != nullptr) {
+        const std::string log = call.log();
+        EXPECT_NE(log.find(output.log), std::string::npos) << log;
+      }
+    }
+  }
+}
+
 }  // namespace

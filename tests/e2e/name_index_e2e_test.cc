@@ -189,6 +189,59 @@ TEST_F(NameIndexCall, ANameIndexOfAnotherMainIndexIsNotUsed) {
             keyed.listed.end());
 }
 
+// A name index that breaks its layout has a finding of its own, whether
+// the break shows in its header, in its size or only in its entries; one
+// made for another main index keeps its own (above).
+TEST_F(NameIndexCall, TheConfigurationCheckNamesADamagedNameIndex) {
+  const std::string whole = s_.read("HD.NAM");
+  const std::size_t entries_at = kNameHeaderSize;
+  NameIndexHeader header;
+  ASSERT_TRUE(decode_name_header(whole, header));
+  ASSERT_GT(header.entries, 2 * kNameBlockEntries);
+  const std::size_t block_keys = kNameHeaderSize + std::size_t{header.entries} * kNameEntrySize;
+  auto entry = [&](std::size_t i) { return entries_at + i * kNameEntrySize; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool damaged;
+  };
+  std::string swapped = whole;
+  std::swap_ranges(swapped.begin() + entry(1), swapped.begin() + entry(2),
+                   swapped.begin() + entry(2));
+  std::string beyond = whole;
+  beyond.replace(entry(5) + kNameKeySize, 4, "\xFF\xFF\xFF\x7F");
+  std::string twice = whole;
+  twice.replace(entry(7) + kNameKeySize, 4, whole.substr(entry(6) + kNameKeySize, 4));
+  std::string block_key = whole;
+  block_key.replace(block_keys + kNameKeySize, kNameKeySize, whole.substr(block_keys, kNameKeySize));
+  std::string magic = whole;
+  magic[0] = 'X';
+  const Case cases[] = {
+      {"as built", whole, false},
+      {"two entries out of order", swapped, true},
+      {"an entry beyond the main index", beyond, true},
+      {"a record named twice", twice, true},
+      {"a block key not its block's first", block_key, true},
+      {"one byte short", whole.substr(0, whole.size() - 1), true},
+      {"no header", magic, true},
+  };
+  write_call({"FOO.ZIP"});
+  s_.write("varnek.cfg", s_.read("varnek.cfg") + "HDNAMEINDEX HD.NAM\r\nCDNAMEINDEX CD.NAM\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_.write("HD.NAM", c.bytes);
+    ProgramResult check = s_.varnek({"CFG"});
+    EXPECT_EQ(check.exit_code, 0);
+    const std::string damaged =
+        "HDNAMEINDEX HD.NAM: ist besch\x84" "digt, wird nicht benutzt (tolvik -H neu starten)";
+    EXPECT_EQ(check.err.find(damaged) != std::string::npos, c.damaged) << check.err;
+    EXPECT_EQ(check.err.find("HDNAMEINDEX"), c.damaged ? check.err.find(damaged) : std::string::npos)
+        << check.err;
+    EXPECT_EQ(check.err.find("passt nicht zum Hauptindex"), std::string::npos) << check.err;
+    EXPECT_EQ(check.err.find("CDNAMEINDEX"), std::string::npos) << check.err;
+  }
+}
+
 TEST_F(NameIndexCall, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {
   // A record changed in place, its time set back: the main index looks as
   // it did when the name index was made, so the call trusts the name index,

@@ -1,6 +1,7 @@
 // End-to-end: a packet on the response list is whole or absent, whatever ends the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -218,6 +219,79 @@ TEST(PacketNames, OneHundredTenCallsOfATaskInOneFrozenSecondEachGetTheirOwnPacke
   EXPECT_EQ(packets_seen.size(), static_cast<std::size_t>(kCalls));
   EXPECT_EQ(s.list("PKT").size(), static_cast<std::size_t>(kCalls));
   expect_only_finished_packets(s);
+}
+
+// The kludge lines a reply of ours begins with; nothing else in a packet
+// may begin with ^A.
+bool is_our_kludge(const std::string& line) {
+  for (const char* head : {"\x01INTL ", "\x01" "FMPT ", "\x01TOPT ", "\x01MSGID: ",
+                           "\x01PID: ", "\x01" "CHRS: "}) {
+    if (line.rfind(head, 0) == 0) return true;
+  }
+  return false;
+}
+
+// A caller's control characters (a lone CR, ^A, the others below 0x20 but
+// tab) in a request line, in the Sysop name (which reaches the reply
+// through @YOURNAME and the to-name) and in the point of the AKA (which
+// reaches the TOPT and INTL lines) become blanks: no line of the packet
+// but our kludges begins with ^A, none of them holds a CR, and the log's
+// only control characters are its line ends.
+TEST_F(ServedCall, CallerControlCharactersNeverStartALineOfOurs) {
+  const char controls[] = {'\r', '\x01', '\x02', '\x07', '\x0B', '\x0C', '\x1B', '\x1F'};
+  for (char control : controls) {
+    SCOPED_TRACE(static_cast<int>(control));
+    const std::string c(1, control);
+    s_.write("HEADER.TXT", "KOPF @YOURNAME\r\n");
+    write_call({"X" + c + "\x01" "FLAGS DIR HUB"});
+    s_.write("call.srf", "SYSOP Kurt" + c + "\x01" "FLAGS SYSOP\r\nAKA 2:240/5.7" + c +
+                             "\x01" "FLAGS AKA\r\nBAUD 33600\r\nREQUESTLIST call.req\r\n"
+                             "RESPONSELIST call.rsp\r\nREMOTESTATUS UNPROTECTED\r\n"
+                             "SYSTEMSTATUS LISTED\r\n");
+    std::error_code ignored;
+    fs::remove(s_.path("VARNEK.LOG"), ignored);
+    ASSERT_EQ(s_.varnek({"call.srf", "1"}).exit_code, 0);
+    const std::string packet = reply_bytes();
+    ASSERT_GT(packet.size(), served::kHeaderSize);
+    // The to-name is the Sysop's, cleaned.
+    std::size_t to_end = packet.find('\0', served::kHeaderSize);
+    ASSERT_NE(to_end, std::string::npos);
+    EXPECT_EQ(packet.substr(served::kHeaderSize, to_end - served::kHeaderSize),
+              "Kurt  FLAGS SYSOP");
+    // The text: our kludge lines, then lines that hold no ^A at all.
+    std::size_t text_at = to_end + 1;
+    for (int field = 0; field < 2; ++field) text_at = packet.find('\0', text_at) + 1;
+    std::string text = packet.substr(text_at);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, cr; (cr = text.find('\r', at)) != std::string::npos; at = cr + 1) {
+      lines.push_back(text.substr(at, cr - at));
+    }
+    bool in_kludges = true;
+    for (const std::string& line : lines) {
+      if (in_kludges && !line.empty() && line[0] == '\x01') {
+        EXPECT_TRUE(is_our_kludge(line)) << line;
+        continue;
+      }
+      in_kludges = false;
+      EXPECT_EQ(line.find('\x01'), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "\x01TOPT 7  FLAGS AKA"), lines.end());
+    EXPECT_NE(text.find("KOPF Kurt  FLAGS SYSOP\r"), std::string::npos) << text;
+    EXPECT_NE(text.find("  -->  X  FLAGS DIR HUB\r"), std::string::npos) << text;
+    // Of the log's control characters, only its CR LF line ends are left.
+    std::string log = s_.read("VARNEK.LOG");
+    ASSERT_FALSE(log.empty());
+    for (std::size_t at = 0; at < log.size(); ++at) {
+      unsigned char byte = static_cast<unsigned char>(log[at]);
+      if (byte >= 0x20) continue;
+      bool line_end = (byte == '\r' && at + 1 < log.size() && log[at + 1] == '\n') ||
+                      (byte == '\n' && at > 0 && log[at - 1] == '\r');
+      EXPECT_TRUE(line_end) << "byte " << int{byte} << " at " << at;
+    }
+    EXPECT_NE(log.find("Request von Kurt  FLAGS SYSOP 2:240/5.7  FLAGS AKA\r\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(Frec) X  FLAGS DIR HUB\r\n"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -145,6 +145,27 @@ TEST(SystemLogE2E, ErrorsAndFatalAbortsArriveAndNothingElse) {
   }
 }
 
+// A log path that names no file (a directory here) is refused with one
+// line that reaches the system log too; the run goes on without its log.
+TEST(SystemLogE2E, ALogThatIsNoFileIsNamed) {
+  Scratch s;
+  s.write("varnek.cfg", "LOGFILE v.log\r\nTEMPDIR tmp\r\n");
+  s.make_dir("tmp");
+  s.make_dir("v.log");
+  LogSocket log;
+  ASSERT_TRUE(log.ready());
+  ProgramResult logged = run_logged(s, varnek_path(), {"call.srf", "2"}, log.path());
+  EXPECT_EQ(logged.exit_code, 15);
+  const std::string refusal = "Err:     Logdatei V.LOG ist keine Datei, nicht benutzt !";
+  EXPECT_NE(logged.out.find("\n" + refusal + "\n"), std::string::npos) << logged.out;
+  std::vector<std::string> lines = log.take();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(message_of(lines[0], "varnek"), "Task 2: " + refusal) << lines[0];
+  EXPECT_EQ(message_of(lines[1], "varnek"),
+            "Task 2: Err: 7. Ich kann die Datei call.srf nicht oeffnen !?!");
+  EXPECT_TRUE(s.list("v.log").empty());
+}
+
 TEST(SystemLogE2E, NoSystemLogChangesNothing) {
   Scratch s;
   LogSocket log;

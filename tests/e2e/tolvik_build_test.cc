@@ -293,15 +293,41 @@ std::string realistic_list(int area, int entries, std::vector<Entry>& out) {
     if (i % 11 == 0) list += "  +" + std::string(400, 'L') + "\r\n";
     if (i % 13 == 0) list += "README\r\n";
   }
-  // A line over 1023 characters: its second piece is a line of its own.
+  // A line over 1023 characters: what follows them is no entry.
   std::string first = "ZZ" + tag + ".ZIP";
   std::string second = "B" + tag + ".ZIP";
   std::string over = first + "      Datei " + first + " ";
   over.resize(1023, 'x');
   list += over + second + "       Datei " + second + "\r\n";
   out.push_back({area, first, "", over.substr(12, 269 - 12)});
-  out.push_back({area, second, "", " Datei " + second});
   return list;
+}
+
+// A list line is one entry however long it is: the text beyond the first
+// 1023 characters (an uploader's description, say) never becomes an entry,
+// not when it names a path, not when a NUL cuts the line short before.
+TEST(TolvikBuildE2E, LongListLineGivesOneEntry) {
+  std::string words;
+  while (words.size() < 5000) words += "Wort ";
+  const std::string plain = "LONG.ZIP     " + words;
+  std::string injected = "EVIL.ZIP     Beschreibung ";
+  injected.resize(1023, 'y');
+  injected += "\\etc\\passwd x";
+  std::string with_nul = std::string("NUL.ZIP      Text\0", 18);
+  with_nul.resize(1023, 'z');
+  with_nul += "\\etc\\shadow x";
+  Scratch s;
+  s.make_dir("idx");
+  s.write("tolvik.cfg", kHdKeys + "HD A area area\\files.bbs\r\n");
+  s.write("area/files.bbs", plain + "\r\n" + injected + "\r\n" + with_nul +
+                                "\r\nLAST.ZIP     Letzte\r\n");
+  ASSERT_EQ(s.tolvik({"-H"}).exit_code, 0);
+  IndexSet set = read_set(s, "idx");
+  EXPECT_EQ(set.main, (std::vector<std::string>{"LONG.ZIP|1|1|0", "EVIL.ZIP|1|2|0",
+                                                "NUL.ZIP|1|3|0", "LAST.ZIP|1|4|0"}));
+  EXPECT_EQ(set.path, (std::vector<std::string>{"AREA\\||1"}));
+  ASSERT_EQ(set.desc.size(), 4u);
+  EXPECT_EQ(set.desc[0], plain.substr(12, 269 - 12));
 }
 
 TEST(TolvikBuildE2E, RealisticListsGiveAConsistentSet) {

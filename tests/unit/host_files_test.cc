@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -104,6 +106,55 @@ TEST_F(HostFileTest, ReadsRegularFilesOnly) {
   // Writing a device is not refused.
   HostFile sink;
   EXPECT_TRUE(sink.open("/dev/null", OpenMode::kAppend));
+}
+
+// An output that must be a file is not opened on anything else: a FIFO
+// without a reader or with one, a device and a directory each fail at
+// once, and say why. A regular file opened so waits on its writes (no
+// O_NONBLOCK).
+TEST_F(HostFileTest, RegularOutputsOnly) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(at("read").c_str(), 0600), 0);
+  int reader = ::open(at("read").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fs::create_directory(root_ / "dir");
+  fs::create_symlink("/dev/null", root_ / "null");
+  struct Case {
+    std::string path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {at("fifo"), false}, {at("read"), false}, {"/dev/null", false},
+      {at("null"), false}, {at("dir"), false},  {at("plain.txt"), true},
+  };
+  for (OpenMode mode : {OpenMode::kAppend, OpenMode::kCreate}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path + (mode == OpenMode::kAppend ? " append" : " create"));
+      HostFile file;
+      EXPECT_EQ(file.open_regular(c.path, mode), c.opens);
+      EXPECT_EQ(file.refused_not_regular(), !c.opens);
+      EXPECT_EQ(open_file_count(), c.opens ? 1 : 0);
+      if (c.opens) {
+        EXPECT_TRUE(file.write("x"));
+      }
+    }
+  }
+  ::close(reader);
+  HostFile plain;
+  ASSERT_TRUE(plain.open_regular(at("plain.txt"), OpenMode::kAppend));
+  int flags = -1;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == fs::path(at("plain.txt"))) {
+      flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFL);
+    }
+  }
+  ASSERT_GE(flags, 0);
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
+  EXPECT_NE(flags & O_APPEND, 0);
+  HostFile missing;
+  EXPECT_FALSE(missing.open_regular(at("no/such/dir.txt"), OpenMode::kAppend));
+  EXPECT_FALSE(missing.refused_not_regular());
 }
 
 // Every mode opens (or creates) the entry that host_path names, whether the
@@ -358,6 +409,81 @@ TEST_F(HostFileTest, ReaderGivesWhatFgetsGivesOnTheTextStream) {
     for (std::size_t max_chars : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1023}}) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", " << max_chars << " chars");
       EXPECT_EQ(pieces_of(bytes, max_chars), fgets_pieces(bytes, max_chars));
+    }
+  }
+}
+
+// What a reader that skips the rest of each line gives: of every line of
+// the text-mode stream, its first max_chars characters (line end included
+// when it is among them), cut at its first NUL.
+std::vector<std::string> line_heads(const std::string& bytes, std::size_t max_chars) {
+  std::vector<std::string> heads;
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1A'; ++i) {
+    bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    text.push_back(crlf ? '\n' : bytes[i]);
+    if (crlf) ++i;
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t lf = text.find('\n', at);
+    std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    std::string head = text.substr(at, std::min(end - at, max_chars));
+    heads.push_back(head.substr(0, head.find('\0')));
+    at = end;
+  }
+  return heads;
+}
+
+// The rest of a line beyond a piece is passed over whole: never read as a
+// line, whether it crosses a block end, holds a NUL before the cut or
+// ends in a CR LF split by it.
+TEST_F(HostFileTest, ReaderSkipsTheRestOfALine) {
+  auto lines_of = [this](const std::string& bytes, std::size_t max_chars) {
+    put("in.txt", bytes);
+    TextReader reader;
+    EXPECT_TRUE(reader.open(at("in.txt")));
+    std::vector<std::string> lines;
+    std::string_view piece;
+    while (reader.read_piece_view(piece, max_chars)) {
+      lines.emplace_back(piece);
+      reader.skip_rest_of_line();
+    }
+    return lines;
+  };
+  const std::string run(kBlock - 1, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t max_chars;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"short lines", "ab\ncd\n", 5, {"ab\n", "cd\n"}},
+      {"line of exactly the width", "abc\nd\n", 3, {"abc", "d\n"}},
+      {"CR LF right after the width", "abc\r\nd\n", 3, {"abc", "d\n"}},
+      {"rest beyond the width", "abcdef\\etc\\passwd x\nnext\n", 5, {"abcde", "next\n"}},
+      {"NUL before the cut", std::string("a\0bcdefgh\nnext\n", 15), 5, {"a", "next\n"}},
+      {"rest across a block end", run + "yyyy\nnext\n", 10, {"xxxxxxxxxx", "next\n"}},
+      {"last line without a line end", "abcdef", 3, {"abc"}},
+      {"Ctrl-Z in the rest", "abcdef\x1Anext\n", 3, {"abc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lines_of(c.bytes, c.max_chars), c.lines);
+    EXPECT_EQ(line_heads(c.bytes, c.max_chars), c.lines);
+  }
+  std::mt19937 random(2306);
+  const std::string alphabet = std::string("ab\r\n\0\xB0", 6);
+  for (int round = 0; round < 12; ++round) {
+    std::size_t size = kBlock / 2 + random() % (2 * kBlock);
+    unsigned line_end = 1 + random() % (round % 2 == 0 ? 3000 : 40);
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes.push_back(random() % line_end == 0 ? '\n' : alphabet[random() % alphabet.size()]);
+    }
+    for (std::size_t max_chars : {std::size_t{1}, std::size_t{7}, std::size_t{1023}}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", " << max_chars << " chars");
+      EXPECT_EQ(lines_of(bytes, max_chars), line_heads(bytes, max_chars));
     }
   }
 }

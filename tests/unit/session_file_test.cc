@@ -197,6 +197,17 @@ TEST_F(SessionFileTest, RestOfALineBeyondTheBoundIsSkipped) {
   EXPECT_EQ(run_.session.baud, 2400);
 }
 
+// A NUL cuts a line's value short but does not end the line: what follows
+// the bound is still skipped.
+TEST_F(SessionFileTest, NulInALongLineDoesNotEndIt) {
+  std::string line = std::string("MAILER x\0", 9);
+  line.resize(kSessionLineBound, 'm');
+  read(line + "SYSOP Hidden\nBAUD 2400\n");
+  EXPECT_EQ(run_.session.mailer, "x");
+  EXPECT_EQ(run_.session.sysop, "");
+  EXPECT_EQ(run_.session.baud, 2400);
+}
+
 TEST_F(SessionFileTest, OverlongValuesAreCutToTheirFields) {
   std::string long_value(90, 'v');
   read("AKA 2:" + long_value + "@fidonet\n" + "PASSWORD " + long_value + "\n" +

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -143,4 +144,100 @@ TEST_F(StagingTest, EmptyDirectoriesOfEndedCallsAreRemovedAtTheFirstCopy) {
     EXPECT_EQ(fs::exists(task / e.name), e.stays);
   }
   EXPECT_TRUE(fs::exists(task / own() / "FOO.ZIP"));
+}
+
+namespace {
+
+// A task's staging directory that is not ours, laid out with an empty
+// directory of an ended call in it (in target, which the link points to).
+class ForeignTaskDirTest : public StagingTest {
+ protected:
+  void SetUp() override {
+    StagingTest::SetUp();
+    task_ = dir_ / "TMP" / "1";
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    ended_ = std::to_string(ended);
+    fs::remove_all(task_);
+    fs::create_directories(dir_ / "ELSEWHERE" / ended_);
+  }
+  // The directory made with the empty one in it becomes the task's.
+  void plain_task_dir(fs::perms mode) {
+    fs::rename(dir_ / "ELSEWHERE", task_);
+    fs::permissions(task_, mode);
+  }
+  // Two CD files staged: both fail, the directory is named once, and
+  // nothing below it is made or removed.
+  void expect_not_used(const fs::path& target, const std::string& reason) {
+    ::Run run;
+    run.settings.tempdir = run_.settings.tempdir;
+    std::string staged;
+    testing::internal::CaptureStdout();
+    bool first = stage_cd_file(run, (dir_ / "CD" / "FOO.ZIP").string(), "FOO.ZIP", staged);
+    bool second = stage_cd_file(run, (dir_ / "CD" / "FOO.ZIP").string(), "FOO.ZIP", staged);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    const std::string missing = "\nErr:     File " + run_.settings.tempdir + "\\" + own() +
+                                "\\FOO.ZIP nicht vorhanden !\n";
+    EXPECT_EQ(console, "\nErr:     Verzeichnis " + run_.settings.tempdir + " " + reason +
+                           ", nicht benutzt !\n" + missing + missing);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{ended_});
+    EXPECT_TRUE(run.staging_dir.empty());
+  }
+
+  fs::path task_;
+  std::string ended_;
+};
+
+constexpr fs::perms kReadableByAll = fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec;
+
+}  // namespace
+
+// A link to a directory elsewhere is not followed.
+TEST_F(ForeignTaskDirTest, ALinkIsNotUsed) {
+  fs::create_directory_symlink(dir_ / "ELSEWHERE", task_);
+  expect_not_used(dir_ / "ELSEWHERE", "ist ein Link");
+}
+
+// One that others may write into could be swapped after the call.
+TEST_F(ForeignTaskDirTest, ADirectoryOthersMayWriteIntoIsNotUsed) {
+  for (fs::perms mode : {fs::perms::all, fs::perms::owner_all | fs::perms::group_all,
+                         kReadableByAll | fs::perms::others_write}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::remove_all(task_);
+    fs::create_directories(dir_ / "ELSEWHERE" / ended_);
+    plain_task_dir(mode);
+    expect_not_used(task_, "ist f\x81r andere beschreibbar");
+  }
+}
+
+TEST_F(ForeignTaskDirTest, AnotherUsersDirectoryIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to another user";
+  plain_task_dir(kReadableByAll);
+  ASSERT_EQ(::chown(task_.c_str(), 65534, 65534), 0);
+  expect_not_used(task_, "geh\x94rt einem anderen Benutzer");
+}
+
+// One of ours that only we may write into is used, whatever others may read.
+TEST_F(StagingTest, ATaskDirectoryOfOursIsUsed) {
+  const fs::path task = dir_ / "TMP" / "1";
+  for (fs::perms mode : {fs::perms::owner_all, kReadableByAll}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(task, mode);
+    ::Run run;
+    run.settings.tempdir = run_.settings.tempdir;
+    std::string staged;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(stage_cd_file(run, (dir_ / "CD" / "FOO.ZIP").string(), "FOO.ZIP", staged));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    fs::remove_all(task / own());
+  }
 }

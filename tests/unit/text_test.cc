@@ -8,6 +8,8 @@
 #include <charconv>
 
 #include <limits>
+#include <string>
+#include <utility>
 
 TEST(TextTest, UpperMapsAsciiAndUmlautsOnly) {
   struct Case {
@@ -142,7 +144,7 @@ TEST(TextTest, ReadDoubleIgnoresLocaleAndStopsAtJunk) {
 TEST(TextTest, ReadDoubleGivesWhatFromCharsGives) {
   for (const char* text : {"1.5", "0.1", "3.14159265358979323846", "1e-5", "2.5E3", "7.",
                            "00012.50", "123456789012345678901234567890", "0.000001",
-                           "1e308", "4.9e-324", "1e999", "1e-999", "0x10", "0X1p3", "0",
+                           "1e308", "4.9e-324", "1e-999", "0x10", "0X1p3", "0",
                            "12.5e", "9.99999999999999999999", "1.0000000000000002"}) {
     SCOPED_TRACE(text);
     std::string_view view(text);
@@ -151,6 +153,35 @@ TEST(TextTest, ReadDoubleGivesWhatFromCharsGives) {
                     std::chars_format::general);
     double got = read_double(view);
     EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " " << expected;
+  }
+}
+
+// Digits beyond every double are a number too large, not nothing: the
+// infinity of their sign (from_chars would leave them unread).
+TEST(TextTest, ReadDoubleBeyondEveryDoubleIsInfinite) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, double> cases[] = {
+      {"1e999", kInfinity},    {"1E400", kInfinity}, {"-1E400", -kInfinity},
+      {" +2e500x", kInfinity}, {"1e309", kInfinity},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read_double(text), value);
+  }
+  EXPECT_EQ(read_double(std::string(400, '9')), kInfinity);
+}
+
+// Every byte below 0x20 but tab becomes a blank; every other byte stays.
+TEST(TextTest, BlankControlCharacters) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  std::string text = all;
+  blank_control_characters(text);
+  ASSERT_EQ(text.size(), all.size());
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    bool blanked = byte < 0x20 && byte != '\t';
+    EXPECT_EQ(text[byte], blanked ? ' ' : all[byte]);
   }
 }
 

@@ -150,6 +150,31 @@ TEST(TimeWindowsTest, ScaledLimitsTruncateTowardZeroAndClamp) {
   }
 }
 
+// A factor written beyond every double ("1E400") is a huge factor: the
+// limits it scales are clamped to the signed 32-bit range, not set to 0.
+TEST(TimeWindowsTest, FactorsBeyondEveryDoubleClampTheLimits) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    const char* entry;
+    LimitSet limits;
+    LimitSet scaled;
+  } cases[] = {
+      {"20:00 22:00 * 1E400 2 2", {10, 30, 2000}, {kMax, 60, 4000}},
+      {"20:00 22:00 * 2 -1E400 1e999", {10, 30, 2000}, {20, kMin, kMax}},
+      {"20:00 22:00 * 1E400 1E400 1E400", {0, -5, 1}, {0, kMin, kMax}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    CrazyHourState state;
+    ASSERT_TRUE(crazy_entry_applies(c.entry, at(21, 0), kMonday, state));
+    LimitSet scaled{scale_limit(c.limits.files, state.files_factor),
+                    scale_limit(c.limits.minutes, state.minutes_factor),
+                    scale_limit(c.limits.kilobytes, state.kilobytes_factor)};
+    EXPECT_EQ(scaled, c.scaled);
+  }
+}
+
 class CrazyHourTest : public ::testing::Test {
  protected:
   CrazyHourTest() {

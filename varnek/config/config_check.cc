@@ -154,8 +154,9 @@ void check_directories(const Settings& settings, std::vector<std::string>& findi
   }
 }
 
-// A name index that does not fit its main index is not used: every call
-// then reads the whole main index, which works but costs time.
+// A name index that does not fit its main index, or that is damaged, is
+// not used: every call then reads the whole main index, which works but
+// costs time.
 void check_name_index(std::vector<std::string>& findings, const char* key,
                       const std::string& path, const std::string& main_path,
                       const char* rebuild) {
@@ -163,11 +164,19 @@ void check_name_index(std::vector<std::string>& findings, const char* key,
   HostFile main;
   FileIdentity identity;
   if (!main.open(main_path, OpenMode::kRead) || !main.identity(identity)) return;
-  NameIndexReader names;
-  if (names.open(path, identity)) return;
-  findings.push_back(std::string(key) + " " + path +
-                     ": passt nicht zum Hauptindex, wird nicht benutzt (" + rebuild +
-                     " neu starten)");
+  const char* finding = nullptr;
+  switch (check_name_index_file(path, identity)) {
+    case NameIndexFit::kFits:
+      return;
+    case NameIndexFit::kOtherMain:
+      finding = "passt nicht zum Hauptindex";
+      break;
+    case NameIndexFit::kDamaged:
+      finding = "ist besch\x84" "digt";
+      break;
+  }
+  findings.push_back(std::string(key) + " " + path + ": " + finding +
+                     ", wird nicht benutzt (" + rebuild + " neu starten)");
 }
 
 // A long-name index that a call would refuse is read whole here, with

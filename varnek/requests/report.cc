@@ -120,7 +120,7 @@ bool append_response_host_line(Run& run, const std::string& host, ListedFile kin
   // A list this run did not create (the refusal's) takes its line and is
   // closed again.
   TextWriter list;
-  if (!list.open(run.session.responselist, OpenMode::kAppend)) return false;
+  if (!list.open_regular(run.session.responselist, OpenMode::kAppend)) return false;
   if (!list.write(line)) response_list_write_failed(run);
   list.close();
   return true;
@@ -128,7 +128,7 @@ bool append_response_host_line(Run& run, const std::string& host, ListedFile kin
 
 void create_response_list(Run& run) {
   TextWriter& list = run.response_list;
-  if (!list.open(run.session.responselist, OpenMode::kCreate)) {
+  if (!list.open_regular(run.session.responselist, OpenMode::kCreate)) {
     write_log(run, kLogCantOpenResponseList, run.session.responselist);
     return;
   }
@@ -149,7 +149,9 @@ bool release_response_list(Run& run) {
 
 void reopen_response_list(Run& run) {
   TextWriter& list = run.response_list;
-  if (list.open(run.session.responselist, OpenMode::kAppend)) list.file().set_counted(false);
+  if (list.open_regular(run.session.responselist, OpenMode::kAppend)) {
+    list.file().set_counted(false);
+  }
 }
 
 bool append_to_reply(Run& run, std::string_view text) {

@@ -178,6 +178,9 @@ void close_reply(Run& run) {
 
 bool request_line_of(std::string_view raw_line, std::string& line, UpdateTime& time) {
   line.assign(raw_line);
+  // The caller's text reaches the reply and the log: a lone CR or a ^A in
+  // it must not start a line there (the line end becomes a blank, too).
+  blank_control_characters(line);
   text_trim(line);
   // The time is no part of the name or the password.
   time = take_update_time(line);

@@ -11,7 +11,8 @@ struct Run;
 // Reads the request list, answers every request and closes the reply.
 void process_requests(Run& run);
 
-// The request a piece of the request list gives: trimmed, its update time
+// The request a piece of the request list gives: its control characters
+// (but tab) made blanks, trimmed, its update time
 // taken off into time, upper-cased and cut at its first comma; false for a
 // line that is not kept (empty, or holding ":" or "\\").
 bool request_line_of(std::string_view raw_line, std::string& line, UpdateTime& time);

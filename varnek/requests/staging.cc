@@ -7,10 +7,14 @@
 #include "common/host/entries.h"
 #include "common/host/path.h"
 #include "common/host/process.h"
+#include "common/text.h"
+#include "varnek/run/error_report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/run.h"
 
 namespace {
+
+constexpr char kDistrustedTaskDir[] = "\nErr:     Verzeichnis %s %s, nicht benutzt !\n";
 
 // Digits only, at most 18 of them (no overflow); 0 for anything else.
 int64_t read_number(std::string_view digits) {
@@ -42,11 +46,49 @@ void remove_empty_staging_dirs(const std::string& task_dir) {
   }
 }
 
+// Why the task's staging directory is not used, for the console.
+const char* distrust_reason(DirectoryStanding standing) {
+  switch (standing) {
+    case DirectoryStanding::kLink:
+      return "ist ein Link";
+    case DirectoryStanding::kNoDirectory:
+      return "ist kein Verzeichnis";
+    case DirectoryStanding::kOtherOwner:
+      return "geh\x94rt einem anderen Benutzer";
+    case DirectoryStanding::kOpenToOthers:
+      return "ist f\x81r andere beschreibbar";
+    case DirectoryStanding::kOwn:
+    case DirectoryStanding::kMissing:
+      break;
+  }
+  return nullptr;
+}
+
+// The task's staging directory is used only when it is ours: made by a
+// run of ours, or a directory itself that only we may write into. Anything
+// else (a link, another user's directory, one that others may write into)
+// could be swapped under the mailer's feet; it is named once per call and
+// nothing below it is touched. A missing one fails when the call's
+// directory is made, as before.
+bool task_dir_is_ours(Run& run, const std::string& task_dir) {
+  if (run.staging_refused) return false;
+  const char* reason = distrust_reason(directory_standing(task_dir));
+  if (reason == nullptr) return true;
+  run.staging_refused = true;
+  const std::string shown(up_to_nul(run.settings.tempdir));
+  show_error(run, format_text(kDistrustedTaskDir, shown.c_str(), reason));
+  return false;
+}
+
 // Makes a new directory of this call's own below the task's staging
 // directory and keeps its path text in the run; false when none can be made
 // (its path text is then the one tried).
 bool make_staging_dir(Run& run, std::string& text) {
   const std::string task_dir = host_path(run.settings.tempdir);
+  if (!task_dir.empty() && !task_dir_is_ours(run, task_dir)) {
+    text = run.settings.tempdir + "\\" + staging_name(current_process_id(), 0);
+    return false;
+  }
   if (run.staging_dir.empty()) remove_empty_staging_dirs(task_dir);
   int64_t pid = current_process_id();
   for (int attempt = 0;; ++attempt) {

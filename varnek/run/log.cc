@@ -4,11 +4,13 @@
 #include "common/host/clock.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
+#include "varnek/run/error_report.h"
 #include "varnek/run/run.h"
 
 namespace {
 
 constexpr char kVersion[] = "Varnek V1.02b";
+constexpr char kLogNotAFile[] = "\nErr:     Logdatei %s ist keine Datei, nicht benutzt !\n";
 
 // The fixed text around the text of each code; "%s %s" are date and time.
 struct LogForm {
@@ -60,6 +62,19 @@ std::string two_digit_fields(int first, int second, int third, char separator) {
   return std::string(room, sizeof room);
 }
 
+// Appends a text to a log line with every control character in it (a CR,
+// a ^A, a line end, a tab) shown as a blank: whatever the text holds, it
+// stays within its line, and the only control characters of the log are
+// its line ends.
+void append_blanked(std::string& line, std::string_view text) {
+  constexpr unsigned char kFirstPrintable = 0x20;
+  std::size_t from = line.size();
+  line += text;
+  for (std::size_t i = from; i < line.size(); ++i) {
+    if (static_cast<unsigned char>(line[i]) < kFirstPrintable) line[i] = ' ';
+  }
+}
+
 // Room for the fixed parts of any line besides its text and address.
 constexpr std::size_t kLineRoom = 64;
 constexpr std::size_t kSizeWidth = 9;
@@ -73,8 +88,12 @@ std::string varnek_version_text(std::string_view suffix) {
 void open_log(Run& run, std::string_view path_text) {
   flush_log(run);
   HostFile file;
-  file.open(path_text, OpenMode::kAppend);
   // A log that cannot be opened leaves no log: later lines are dropped.
+  // One that is no file (a FIFO, a device, a directory) is named, since
+  // the call then goes on without its log.
+  if (!file.open_regular(path_text, OpenMode::kAppend) && file.refused_not_regular()) {
+    show_error(run, format_text(kLogNotAFile, std::string(up_to_nul(path_text)).c_str()));
+  }
   run.log.files.push_back(std::move(file));
 }
 
@@ -125,13 +144,13 @@ bool append_log_line(std::string& line, int code, std::string_view date,
       line += code == 3 ? "(Sende " : "(Sende Magic ";
       append_right_aligned(line, size, kSizeWidth);
       line += ") ";
-      line += body;
+      append_blanked(line, body);
       line += '\n';
       return true;
     case 15:
       head(":");
       line += "OurAka ";
-      line += our_address;
+      append_blanked(line, our_address);
       line += " Baud ";
       append_right_aligned(line, baud, 0);
       line += '\n';
@@ -148,7 +167,7 @@ bool append_log_line(std::string& line, int code, std::string_view date,
     if (form.code == code) {
       head(form.mark_and_head);
       line += form.before_text;
-      line += body;
+      append_blanked(line, body);
       line += form.after_text;
       return true;
     }

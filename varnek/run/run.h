@@ -33,6 +33,7 @@ struct Run {
   // (closed while a service program runs); each line is one write.
   TextWriter response_list;
   std::string staging_dir;  // this call's own directory below TEMPDIR, once made
+  bool staging_refused = false;  // the task's TEMPDIR was found not to be ours
   std::string our_address;  // chosen own address without point (log code 15)
   RequestTables tables;
   Counters counters;

@@ -88,23 +88,29 @@ void take_mailer(Run& run, const SessionValue& value) {
   check_caller_mailer(run, upper_copy(run.session.mailer));
 }
 
+// What the caller's side tells of itself goes into the reply and the log:
+// its control characters become blanks. The two list paths name files and
+// the password is compared, so they stay as written.
+enum class ValueKind { kCallerText, kAsWritten };
+
 struct SessionKeyword {
   std::string_view keyword;
   ValueHandler handler;
+  ValueKind kind;
 };
 
 // No keyword is the beginning of another, so the order does not matter.
 // TIME, SITE and the other SRIF keywords are not used.
 constexpr SessionKeyword kSessionKeywords[] = {
-    {"SYSOP", take_sysop},
-    {"AKA", take_aka},
-    {"BAUD", take_baud},
-    {"REQUESTLIST", take_requestlist},
-    {"PASSWORD", take_password},
-    {"RESPONSELIST", take_responselist},
-    {"REMOTESTATUS", take_remotestatus},
-    {"SYSTEMSTATUS", take_systemstatus},
-    {"MAILER", take_mailer},
+    {"SYSOP", take_sysop, ValueKind::kCallerText},
+    {"AKA", take_aka, ValueKind::kCallerText},
+    {"BAUD", take_baud, ValueKind::kCallerText},
+    {"REQUESTLIST", take_requestlist, ValueKind::kAsWritten},
+    {"PASSWORD", take_password, ValueKind::kAsWritten},
+    {"RESPONSELIST", take_responselist, ValueKind::kAsWritten},
+    {"REMOTESTATUS", take_remotestatus, ValueKind::kCallerText},
+    {"SYSTEMSTATUS", take_systemstatus, ValueKind::kCallerText},
+    {"MAILER", take_mailer, ValueKind::kCallerText},
 };
 
 // Reads one line up to its end. A line beyond the bound keeps its first
@@ -112,16 +118,14 @@ constexpr SessionKeyword kSessionKeywords[] = {
 // a line of its own.
 bool read_session_line(TextReader& in, std::string& line) {
   if (!in.read_piece(line, kSessionLineBound)) return false;
-  std::string rest;
-  bool ended = line.size() < kSessionLineBound || line.back() == '\n';
-  while (!ended && in.read_piece(rest, kSessionLineBound)) {
-    ended = rest.size() < kSessionLineBound || rest.back() == '\n';
-  }
+  in.skip_rest_of_line();
   return true;
 }
 
-std::string value_after(const std::string& line, std::size_t keyword_length) {
+std::string value_after(const std::string& line, std::size_t keyword_length,
+                        ValueKind kind) {
   std::string value = line.substr(keyword_length);
+  if (kind == ValueKind::kCallerText) blank_control_characters(value);
   return text_trim(value);
 }
 
@@ -135,8 +139,8 @@ void handle_session_line(Run& run, std::string_view raw_line) {
   // A keyword needs nothing after it: "SYSOPErika" is a SYSOP line.
   for (const SessionKeyword& entry : kSessionKeywords) {
     if (!upper.starts_with(entry.keyword)) continue;
-    SessionValue value{value_after(written, entry.keyword.size()),
-                       value_after(upper, entry.keyword.size())};
+    SessionValue value{value_after(written, entry.keyword.size(), entry.kind),
+                       value_after(upper, entry.keyword.size(), entry.kind)};
     entry.handler(run, value);
     return;
   }
