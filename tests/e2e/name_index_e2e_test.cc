@@ -210,4 +210,29 @@ TEST_F(NameIndexCall, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {
   EXPECT_EQ(keyed.listed, Lines{});
 }
 
+TEST_F(NameIndexCall, ManyPatternsOfOneLeadGiveWhatAWalkOfEveryRecordGives) {
+  // Tails that match nothing after a lead that many names share, with the
+  // names and patterns they must not hide; a bound of one pattern that
+  // begins with "*" or "?" cuts none of them.
+  struct Case {
+    const char* what;
+    std::string lead;  // 6000 names begin with FIL, a handful with QWERT
+    std::size_t listed;
+  } cases[] = {
+      {"a lead of few names", "QWERT*", 8},
+      {"a lead of more names than lookups are worth", "FIL*", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> requests = {"FOO.ZIP", "QWERT00?.*", "EARLY.ZIP"};
+    for (int i = 0; i < 3000; ++i) requests.push_back(c.lead + std::to_string(i));
+    requests.push_back("?OO.ZIP");
+    Outcome keyed = same_with_and_without(requests, {"MAXOPENPATTERNS 1"});
+    EXPECT_EQ(keyed.listed.size(), c.listed);
+    for (const std::string& line : keyed.log) {
+      EXPECT_EQ(line.find("(Max Open)"), std::string::npos) << line;
+    }
+  }
+}
+
 }  // namespace

@@ -5,6 +5,11 @@
 
 #include "common/index_records.h"
 
+bool tried_on_every_record(std::string_view name) {
+  Form83 form;
+  return is_wildcard_name(name) && make_form_83(name, form) && form.chars[0] == '?';
+}
+
 bool RecordScan::reset(std::size_t requests) {
   try {
     requests_.assign(requests, RequestForm{});

@@ -25,6 +25,11 @@ enum class NameLookups {
   kNever,    // a pattern begins with "?" or "*": any record may match it
 };
 
+// Whether a request of that name (without a blank) is tried on every
+// record it meets: a pattern whose 8.3 form begins with "?" (it begins with
+// "*" or "?"), which neither the gate nor a name index can narrow.
+bool tried_on_every_record(std::string_view name);
+
 // How the scan offers a request to the records.
 enum class ScanRole {
   kEveryRecord,  // tried on every record: a try changes it even without a match
