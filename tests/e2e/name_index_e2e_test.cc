@@ -235,4 +235,34 @@ TEST_F(NameIndexCall, ManyPatternsOfOneLeadGiveWhatAWalkOfEveryRecordGives) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// 10,000 patterns of a lead that 6000 names share: the lookups keep no
+// more positions than are worth reading one by one, so that the call is
+// served within an address space that the positions of every lookup
+// (10,000 times 6000) would far exceed.
+TEST_F(NameIndexCall, ManyPatternsOfOneLeadAreServedInLittleMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit gives";
+  std::vector<std::string> requests = {"FOO.ZIP"};
+  for (int i = 0; i < 10000; ++i) requests.push_back("FIL*" + std::to_string(i));
+  config_ = base_config_;
+  config_.push_back("HDNAMEINDEX HD.NAM");
+  write_call(requests);
+  ProgramResult r = s_.run("/bin/sh", {"-c", "ulimit -v 65536 && exec " + varnek_path() +
+                                                 " call.srf 1"});
+  ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  EXPECT_NE(r.out.find("\n\nDas war's...\n"), std::string::npos);
+  EXPECT_EQ(listed(), (Lines{host("AREA/FOO.ZIP")}));
+}
+
 }  // namespace
