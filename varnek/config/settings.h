@@ -26,7 +26,8 @@ inline constexpr std::size_t kMaxSettingText = 255;  // single text values
 inline constexpr std::size_t kMaxListEntry = 99;     // list entries
 inline constexpr std::size_t kMaxTimeEntry = 254;    // NOREQTIME, CRAZYHOUR
 inline constexpr std::size_t kMaxConfigLine = 1023;  // a line of varnek.cfg
-// About 10 ms each at a million records: a call stays within seconds.
+// Such a pattern costs about 3 ms at a million records: a call of them
+// stays within a second a set.
 inline constexpr int32_t kDefaultMaxOpenPatterns = 200;
 
 struct Settings {
