@@ -18,10 +18,6 @@ constexpr std::size_t kRecordsPerRead = 256;
 // meet no request and are passed over as in a walk of every record.
 constexpr uint32_t kNearRecords = 32;
 
-}  // namespace
-
-namespace {
-
 // The text as the name index compares it: a to z upper-cased.
 std::string compared_text(std::string_view text) {
   std::string compared(text);

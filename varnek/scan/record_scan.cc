@@ -40,8 +40,7 @@ void form_words(const std::array<char, kForm83Length>& chars, uint64_t (&words)[
 
 // Whether a name's form matches a pattern's form (as forms_match does):
 // equal wherever the pattern has no "?".
-template <typename Mask>
-bool masked_match(const Mask& pattern, const Form83& form) {
+bool masked_match(const FormMask& pattern, const Form83& form) {
   uint64_t words[2];
   form_words(form.chars, words);
   return (((words[0] ^ pattern.want[0]) & pattern.mask[0]) |

@@ -53,6 +53,13 @@ struct ScanRecord {
   Form83 form;
 };
 
+// A pattern's 8.3 form as two words, with the bytes that are no "?" in
+// mask: a name's form matches where it equals want under mask.
+struct FormMask {
+  uint64_t want[2] = {0, 0};
+  uint64_t mask[2] = {0, 0};
+};
+
 // What the caller of a walk does with each record that may meet a request.
 class RecordVisitor {
  public:
@@ -99,12 +106,6 @@ class RecordScan {
   bool matches(std::size_t k, ScanRecord& record) const;
 
  private:
-  // A pattern's 8.3 form as words, with the bytes that are no "?" in
-  // mask: a form matches where it equals want under mask.
-  struct FormMask {
-    uint64_t want[2] = {0, 0};
-    uint64_t mask[2] = {0, 0};
-  };
   struct RequestForm {
     ScanRole role = ScanRole::kEveryRecord;
     bool wildcard = false;
