@@ -13,10 +13,15 @@ whose own small process is the parent of the measured one.
 The warm-up output is checked against what the generator expects: the
 SHA-256 of each index file and the file lines of each response list.
 
+The worst calls a caller can make at 1M records (10,000 patterns of one
+lead, 10,000 patterns that begin with "*") are measured beside a normal
+call, with and without the name index: --only worst measures them alone.
+
 Exit code: 0, or 2 when an output differs from what is expected, or 1 with
 --strict when a target is missed.
 
 Usage: run_bench.py --bin BUILD_DIR [--data DIR] [--runs N] [--quick]
+                    [--only tolvik|varnek|worst]
 """
 
 import argparse
@@ -39,6 +44,24 @@ TOLVIK_SIZES = ("100k", "200k", "1M", "4M")
 # (size, requests) pairs varnek is measured at.
 VARNEK_POINTS = (("100k", 20), ("1M", 1), ("1M", 20), ("1M", 100),
                  ("1M", 500), ("4M", 20))
+
+# The worst calls: name -> (request lines, requests that need every record
+# tried among them). At the base of WORST_SIZE, each measured WORST_RUNS
+# times after a warm-up (they take seconds), beside the normal call of
+# WORST_NORMAL requests.
+WORST_SIZE = "1M"
+WORST_RUNS = 3
+WORST_NORMAL = 500
+WORST_LISTS = {
+    # One lead that about a 26th of the names share, tails that match nothing.
+    "same-lead": [f"A*{i}" for i in range(10_000)],
+    # Each tried on every record; the default bound lets 200 through.
+    "leading-star": [f"*X{i}*" for i in range(10_000)],
+}
+WORST_OPEN = {"same-lead": 0, "leading-star": 10_000}
+DEFAULT_OPEN_BOUND = 200
+# A hostile call at 1M records stays within this many seconds.
+WORST_TARGET_S = 10.0
 
 # Ratios are the median over the rounds of one run of the program's time
 # divided by its floor's in the same round.
@@ -324,6 +347,87 @@ def measure_varnek(runner, varnek, root, meta, requests, call_name="call",
     return result
 
 
+def prepare_worst(root):
+    """The worst request lists and their session files in call/ and
+    call-names/ (made anew on each run)."""
+    for call_name in ("call", "call-names"):
+        call = os.path.join(root, call_name)
+        with open(os.path.join(call, f"session-{WORST_NORMAL}.srif")) as f:
+            session = f.read()
+        for name, lines in WORST_LISTS.items():
+            listing = os.path.join(call, f"req-{name}.txt")
+            with open(listing, "w", newline="") as f:
+                f.write("".join(line + "\r\n" for line in lines))
+            text = "\n".join(f"REQUESTLIST {listing}"
+                             if line.startswith("REQUESTLIST ") else line
+                             for line in session.splitlines())
+            with open(os.path.join(call, f"session-{name}.srif"), "w") as f:
+                f.write(text + "\n")
+
+
+def check_worst(call, name):
+    """A worst call sends nothing (no pattern of it matches a name) and
+    refuses what the default bound leaves over, each with its log line."""
+    with open(os.path.join(call, "resp.lst"), "rb") as f:
+        lines = [line for line in f.read().split(b"\r\n") if line]
+    with open(os.path.join(call, "VARNEK.LOG"), "rb") as f:
+        refused = f.read().count(b"(Max Open)")
+    want = max(0, WORST_OPEN[name] - DEFAULT_OPEN_BOUND)
+    if len(lines) != 1:
+        return f"{len(lines) - 1} files sent, want 0"
+    if refused != want:
+        return f"{refused} refused, want {want}"
+    return "ok"
+
+
+def measure_worst(varnek, root, meta):
+    """The worst calls and the normal one, each with and without the name
+    index: median of WORST_RUNS runs after a warm-up that measures the
+    peak memory; the output checked after the warm-up."""
+    prepare_worst(root)
+    runner = Runner(WORST_RUNS)
+    results = {}
+    for call_name in ("call-names", "call"):
+        call = os.path.join(root, call_name)
+        for name in [str(WORST_NORMAL)] + list(WORST_LISTS):
+            argv = [varnek, os.path.join(call, f"session-{name}.srif"), "1"]
+            print(f"varnek {WORST_SIZE} {name} in {call_name} ...", flush=True)
+            rss = runner.peak_rss_mb(argv, call, lambda: clean_call(call))
+            if name in WORST_LISTS:
+                lines = len(WORST_LISTS[name])
+                exact = check_worst(call, name)
+                files = 0
+            else:
+                lines = int(name)
+                exact = check_response(root, meta, lines, call_name)
+                files = len(meta["responses"][name])
+            jobs = {"varnek": (argv, call, lambda: clean_call(call)),
+                    "cat": (["/bin/cat", meta["main_index"]], root, None)}
+            r = runner.side_by_side(jobs)
+            clean_call(call)
+            r["ratio"], r["low"], r["high"] = paired_ratio(r, "varnek", ("cat",))
+            r.update(rss=rss, exact=exact, lines=lines, files=files,
+                     open=WORST_OPEN.get(name, 0))
+            results[(call_name, name)] = r
+    return results
+
+
+def worst_table(add, w, sizes):
+    add(f"varnek worst calls at {fmt_count(sizes[WORST_SIZE])} records beside a normal one "
+        f"(default MAXOPENPATTERNS {DEFAULT_OPEN_BOUND}), median of {WORST_RUNS} runs")
+    add("| call | name index | request lines | tried on every record | refused | files sent "
+        "| varnek ms | cat ms | ratio | spread | peak RSS MB | output |")
+    add("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for (call_name, name), r in w.items():
+        tried = min(r["open"], DEFAULT_OPEN_BOUND)
+        add(f"| {name if name in WORST_LISTS else 'normal'} | "
+            f"{'yes' if call_name == 'call-names' else 'no'} | {r['lines']} | {tried} | "
+            f"{r['open'] - tried} | {r['files']} | {r['varnek'] * 1000:9.1f} | "
+            f"{r['cat'] * 1000:9.1f} | {r['ratio']:.2f} | {r['low']:.2f}-{r['high']:.2f} | "
+            f"{r['rss']:.1f} | {r['exact']} |")
+    add("")
+
+
 def verdict(ok):
     return "holds" if ok else "MISSED"
 
@@ -369,20 +473,28 @@ def report(results, sizes, nproc, runs, out, load):
     tn = results["tolvik_names"]
     v = results["varnek"]
     vn = results["varnek_names"]
+    w = results["worst"]
     lines = []
     add = lines.append
     add(f"Machine: nproc {nproc}, load average {load[0]:.1f} at the start "
         f"and {os.getloadavg()[0]:.1f} at the end; warm cache; whole "
         f"processes; median of {runs} runs after a warm-up.")
     add("")
-    varnek_table(add, "varnek served call with a name index (HDNAMEINDEX) vs `cat` of the "
-                 "main index", vn, sizes)
-    varnek_table(add, "varnek served call without a name index (every record read) vs "
-                 "`cat` of the main index", v, sizes)
-    tolvik_table(add, "tolvik -H vs `cat` of the list files + `dd` of the index set's bytes",
-                 t, sizes)
-    tolvik_table(add, "tolvik -H with a name index (HDNAMEINDEX) vs `cat` of the list files "
-                 "+ `dd` of the set's bytes, name index included", tn, sizes)
+    # A table of a program that was not measured (--only) is left out.
+    if vn:
+        varnek_table(add, "varnek served call with a name index (HDNAMEINDEX) vs `cat` of the "
+                     "main index", vn, sizes)
+    if v:
+        varnek_table(add, "varnek served call without a name index (every record read) vs "
+                     "`cat` of the main index", v, sizes)
+    if t:
+        tolvik_table(add, "tolvik -H vs `cat` of the list files + `dd` of the index set's bytes",
+                     t, sizes)
+    if tn:
+        tolvik_table(add, "tolvik -H with a name index (HDNAMEINDEX) vs `cat` of the list files "
+                     "+ `dd` of the set's bytes, name index included", tn, sizes)
+    if w:
+        worst_table(add, w, sizes)
     add("Ratios and targets")
     checks = []
 
@@ -448,6 +560,14 @@ def report(results, sizes, nproc, runs, out, load):
                       f"{fmt_count(sizes[b])} files", g / p, slack,
                       f"x{g:.2f} for x{p:.0f} files (linear: <= x{p * slack:.1f};"
                       f" its floor grew x{f:.2f})")
+    for (call_name, name), r in w.items():
+        if name in WORST_LISTS:
+            check(f"worst call {name}{' with a name index' if call_name == 'call-names' else ''}",
+                  r["varnek"], WORST_TARGET_S,
+                  f"{r['varnek']:.2f} s (target <= {WORST_TARGET_S:g} s)")
+    if w:
+        add(f"- worst calls peak RSS: at most {max(r['rss'] for r in w.values()):.1f} MB "
+            f"(10,000 request lines; the same at every size of base)")
     every_varnek = list(v.values()) + list(vn.values())
     every_tolvik = list(t.values()) + list(tn.values())
     for program, rss in (("varnek", [r["rss"] for r in every_varnek]),
@@ -469,7 +589,7 @@ def report(results, sizes, nproc, runs, out, load):
             check(f"{label} memory flat in files", d, TARGETS["flat_rss_mb"],
                   f"spread {d:.1f} MB over {len(tr)} sizes "
                   f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
-    outputs = [r["exact"] for r in every_varnek + every_tolvik]
+    outputs = [r["exact"] for r in every_varnek + every_tolvik + list(w.values())]
     add(f"- output as expected: "
         f"{'all' if all(o == 'ok' for o in outputs) else 'NOT ALL'}")
     text = "\n".join(lines)
@@ -490,7 +610,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--quick", action="store_true",
                         help="every size divided by ten (a smoke run)")
-    parser.add_argument("--only", choices=("tolvik", "varnek"))
+    parser.add_argument("--only", choices=("tolvik", "varnek", "worst"))
     parser.add_argument("--drop-largest", action="store_true",
                         help="delete the largest base after the run")
     parser.add_argument("--out", help="also write the report to this file")
@@ -511,12 +631,15 @@ def main():
     per_area = 10000 // scale
     runner = Runner(args.runs)
     load = os.getloadavg()
-    results = {"tolvik": {}, "tolvik_names": {}, "varnek": {}, "varnek_names": {}}
+    results = {"tolvik": {}, "tolvik_names": {}, "varnek": {}, "varnek_names": {},
+               "worst": {}}
     for name in sorted(sizes, key=sizes.get):
+        if args.only == "worst" and name != WORST_SIZE:
+            continue
         root, meta = ensure_base(data, name, sizes[name], per_area)
         prepare_names(root)
         points = [r for s, r in VARNEK_POINTS if s == name]
-        if args.only != "varnek" and name in TOLVIK_SIZES:
+        if args.only in (None, "tolvik") and name in TOLVIK_SIZES:
             print(f"tolvik {fmt_count(sizes[name])} ...", flush=True)
             results["tolvik"][name] = measure_tolvik(runner, tolvik, root,
                                                      meta)
@@ -525,7 +648,7 @@ def main():
                 runner, tolvik, root, meta, names=True)
         elif points:
             runner.once([tolvik, "-H"], os.path.join(root, "tolvik-names"))
-        if args.only != "tolvik":
+        if args.only in (None, "varnek"):
             for requests in points:
                 print(f"varnek {fmt_count(sizes[name])} x {requests} ...",
                       flush=True)
@@ -533,6 +656,8 @@ def main():
                     runner, varnek, root, meta, requests)
                 results["varnek_names"][(name, requests)] = measure_varnek(
                     runner, varnek, root, meta, requests, "call-names", call_floor)
+        if args.only in (None, "worst") and name == WORST_SIZE:
+            results["worst"] = measure_worst(varnek, root, meta)
         if args.drop_largest and name == max(sizes, key=sizes.get):
             shutil.rmtree(root)
     print()

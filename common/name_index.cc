@@ -254,10 +254,11 @@ bool NameIndexReader::read_tables() {
   return true;
 }
 
-bool NameIndexReader::find(std::string_view text, bool prefix,
-                           std::vector<uint32_t>& records) {
+NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix, uint32_t lowest,
+                                             std::size_t most, std::vector<uint32_t>& records) {
   NameEntry target;
-  if (!file_.is_open() || !text_name_entry(text, target)) return true;
+  if (!file_.is_open() || !text_name_entry(text, target)) return Found::kAll;
+  if (records.size() > most) return Found::kTooMany;
   const PrefixOrder order(prefix ? text.size() : kNameKeySize);
   // The last block that begins before the target: equal keys may begin in it.
   const BlockKey* keys = block_keys_.get();
@@ -274,10 +275,12 @@ bool NameIndexReader::find(std::string_view text, bool prefix,
     long want = static_cast<long>(count * kNameEntrySize);
     if (file_.read_at(static_cast<int64_t>(kNameHeaderSize + at * kNameEntrySize),
                       chunk_.data(), static_cast<std::size_t>(want)) != want) {
-      return false;
+      return Found::kDamaged;
     }
     const char* bytes = chunk_.data();
-    if (!decode_name_entry(bytes).same_key(block_entry(at / kNameBlockEntries))) return false;
+    if (!decode_name_entry(bytes).same_key(block_entry(at / kNameBlockEntries))) {
+      return Found::kDamaged;
+    }
     // In the first block the walk begins just before the first key that is
     // not below the target; the entries before it cannot match.
     std::size_t from = 0;
@@ -296,16 +299,23 @@ bool NameIndexReader::find(std::string_view text, bool prefix,
     }
     for (std::size_t i = from; i < count; ++i) {
       NameEntry entry = decode_name_entry(bytes + i * kNameEntrySize);
-      if (entry.record >= header_.entries || (has_previous && entry < previous)) return false;
+      if (entry.record >= header_.entries || (has_previous && entry < previous)) {
+        return Found::kDamaged;
+      }
       previous = entry;
       has_previous = true;
       int side = order.compare(entry, target);
-      if (side > 0) return true;
-      if (side == 0) records.push_back(entry.record);
+      if (side > 0) return Found::kAll;
+      if (side == 0 && entry.record >= lowest) {
+        records.push_back(entry.record);
+        // Past the bound nothing more is wanted, and a long run of equal
+        // prefixes is not read to its end.
+        if (records.size() > most) return Found::kTooMany;
+      }
     }
     at += count;
   }
-  return true;
+  return Found::kAll;
 }
 
 namespace {

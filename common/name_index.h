@@ -85,10 +85,22 @@ class NameIndexReader {
   void close();
   bool is_open() const { return file_.is_open(); }
 
-  // Adds the records whose key equals the text's (prefix: begins with its
-  // bytes) to records. False when the entries read are out of order or
-  // name a record the main index does not hold: the file is damaged.
-  bool find(std::string_view text, bool prefix, std::vector<uint32_t>& records);
+  // How a lookup ended.
+  enum class Found {
+    kAll,      // every entry of the lookup was read
+    kTooMany,  // records came to hold more than asked for; the rest is not read
+    kDamaged,  // an entry read is out of order or names a record the main index lacks
+  };
+  // Adds the records from position lowest on whose key equals the text's
+  // (prefix: begins with its bytes) to records, and stops as soon as
+  // records holds more than most.
+  Found find(std::string_view text, bool prefix, uint32_t lowest, std::size_t most,
+             std::vector<uint32_t>& records);
+  // The same for every record and with no bound; false when the file is
+  // damaged.
+  bool find(std::string_view text, bool prefix, std::vector<uint32_t>& records) {
+    return find(text, prefix, 0, SIZE_MAX, records) != Found::kDamaged;
+  }
   // The records whose name holds "\" or ":".
   const std::vector<uint32_t>& separated() const { return separated_; }
 

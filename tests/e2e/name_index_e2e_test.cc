@@ -263,4 +263,59 @@ TEST_F(NameIndexCall, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {
   EXPECT_EQ(keyed.listed, Lines{});
 }
 
+TEST_F(NameIndexCall, ManyPatternsOfOneLeadGiveWhatAWalkOfEveryRecordGives) {
+  // Tails that match nothing after a lead that many names share, with the
+  // names and patterns they must not hide; a bound of one pattern that
+  // begins with "*" or "?" cuts none of them.
+  struct Case {
+    const char* what;
+    std::string lead;  // 6000 names begin with FIL, a handful with QWERT
+    std::size_t listed;
+  } cases[] = {
+      {"a lead of few names", "QWERT*", 8},
+      {"a lead of more names than lookups are worth", "FIL*", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> requests = {"FOO.ZIP", "QWERT00?.*", "EARLY.ZIP"};
+    for (int i = 0; i < 3000; ++i) requests.push_back(c.lead + std::to_string(i));
+    requests.push_back("?OO.ZIP");
+    Outcome keyed = same_with_and_without(requests, {"MAXOPENPATTERNS 1"});
+    EXPECT_EQ(keyed.listed.size(), c.listed);
+    for (const std::string& line : keyed.log) {
+      EXPECT_EQ(line.find("(Max Open)"), std::string::npos) << line;
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// 10,000 patterns of a lead that 6000 names share: the lookups keep no
+// more positions than are worth reading one by one, so that the call is
+// served within an address space that the positions of every lookup
+// (10,000 times 6000) would far exceed.
+TEST_F(NameIndexCall, ManyPatternsOfOneLeadAreServedInLittleMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit gives";
+  std::vector<std::string> requests = {"FOO.ZIP"};
+  for (int i = 0; i < 10000; ++i) requests.push_back("FIL*" + std::to_string(i));
+  config_ = base_config_;
+  config_.push_back("HDNAMEINDEX HD.NAM");
+  write_call(requests);
+  ProgramResult r = s_.run("/bin/sh", {"-c", "ulimit -v 65536 && exec " + varnek_path() +
+                                                 " call.srf 1"});
+  ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  EXPECT_NE(r.out.find("\n\nDas war's...\n"), std::string::npos);
+  EXPECT_EQ(listed(), (Lines{host("AREA/FOO.ZIP")}));
+}
+
 }  // namespace

@@ -52,6 +52,7 @@ TEST(ConfigReaderTest, SingleTextKeysTakeUpperCaseOrWrittenValue) {
       {"TEXTLIMKILOB Zu gross", &Settings::textlimkilob, "Zu gross"},
       {"TEXTNOACCESS Kein Zugriff", &Settings::textnoaccess, "Kein Zugriff"},
       {"TEXTNOTNEWER Nicht neuer", &Settings::textnotnewer, "Nicht neuer"},
+      {"TEXTLIMOPEN Zu viele *-Muster", &Settings::textlimopen, "Zu viele *-Muster"},
       {"CHRS cp437 2", &Settings::chrs, "CP437 2"},
       {"PKTPATH C:\\PKT", &Settings::pktpath, "C:\\PKT\\"},
       {"PKTPATH\tc:\\pkt\\", &Settings::pktpath, "C:\\PKT\\"},
@@ -71,6 +72,19 @@ TEST(ConfigReaderTest, NewKeysLeftOutKeepTheirDefaults) {
   ::Run run = run_with_lines(1, {"TEXTNOACCESS x"});
   EXPECT_EQ(run.settings.textnotnewer, "Keine neuere Version");
   EXPECT_EQ(run.settings.chrs, "");
+  EXPECT_EQ(run.settings.textlimopen, "Zu viele Muster mit * oder ? vorn");
+  EXPECT_EQ(run.settings.maxopenpatterns, 200);
+}
+
+// Keys match by the start of a line, so no key may begin with another.
+TEST(ConfigReaderTest, NoKeyBeginsWithAnother) {
+  const std::vector<std::string_view> keys = config_keywords();
+  for (std::string_view key : keys) {
+    for (std::string_view other : keys) {
+      if (key == other) continue;
+      EXPECT_FALSE(key.starts_with(other)) << key << " " << other;
+    }
+  }
 }
 
 TEST(ConfigReaderTest, ListKeysAddOneEntryPerLineCutTo99) {
@@ -172,8 +186,10 @@ TEST(ConfigReaderTest, TimeTextsAndTheirDesignators) {
 
 TEST(ConfigReaderTest, NumbersChoicesFlagsAndMacros) {
   ::Run run = run_with_lines(1, {"MINSPEED 9600", "SYSOP Hans M\x81ller", "BBSNAME Box",
-                               "FIRSTSEND yes", "MUSIK"});
+                               "FIRSTSEND yes", "MUSIK", "MAXOPENPATTERNS 35x"});
   EXPECT_EQ(run.settings.minspeed, 9600);
+  EXPECT_EQ(run.settings.maxopenpatterns, 35);
+  EXPECT_EQ(run_with_lines(1, {"maxopenpatterns 0"}).settings.maxopenpatterns, 0);
   EXPECT_EQ(macro_value(run.macros, kMinBaud), "9600");
   EXPECT_EQ(macro_value(run.macros, kSysopMacro), "Hans M\x81ller");
   EXPECT_EQ(macro_value(run.macros, kBbsName), "Box");

@@ -50,6 +50,7 @@ TEST(LogTest, EveryCodeHasItsFormAndMark) {
       {25, "! 05.01.26 07:04:09 - (Can't open Responselist) T\n"},
       {26, "- 05.01.26 07:04:09 - (Max Requests) T\n"},
       {27, "+ 05.01.26 07:04:09 - (NotNewer) T\n"},
+      {28, "- 05.01.26 07:04:09 - (Max Open) T\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -58,7 +59,7 @@ TEST(LogTest, EveryCodeHasItsFormAndMark) {
 }
 
 TEST(LogTest, UnknownCodesWriteNothing) {
-  for (int code : {0, 20, 28, -1, 100}) {
+  for (int code : {0, 20, 29, -1, 100}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(line(code, "T"), "");
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,6 +165,47 @@ TEST_F(NameIndexFiles, MergedRunsGiveTheSameFileAndFindWhatASearchFinds) {
   EXPECT_EQ(reader.separated(), separated);
 }
 
+TEST_F(NameIndexFiles, LookupsKeepRecordsFromAPositionAndStopPastABound) {
+  const std::vector<std::string> names = sample_names(3000);
+  write_index(names, 1 << 20, "NAMES.IDX");
+  NameIndexReader reader;
+  ASSERT_TRUE(reader.open(s_.path("NAMES.IDX"), main_for(names)));
+  struct Query {
+    std::string text;
+    bool prefix;
+    uint32_t lowest;
+    std::size_t most;
+  } queries[] = {
+      {"A", true, 0, SIZE_MAX}, {"A", true, 2000, SIZE_MAX}, {"A", true, 0, 10},
+      {"A", true, 2990, 10},    {"AB7.ZIP", false, 0, 0},    {"AB7.ZIP", false, 1500, 1000},
+      {"", true, 0, 100},       {"ZZZZ", true, 0, 0},        {"QWERT", true, 3001, 0},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(q.text + " from " + std::to_string(q.lowest) + " most " +
+                 std::to_string(q.most));
+    std::vector<uint32_t> all;
+    for (uint32_t r : plain_search(names, q.text, q.prefix)) {
+      if (r >= q.lowest) all.push_back(r);
+    }
+    std::vector<uint32_t> found;
+    NameIndexReader::Found result = reader.find(q.text, q.prefix, q.lowest, q.most, found);
+    if (all.size() > q.most) {
+      // One past the bound is kept, and no more is read.
+      EXPECT_EQ(result, NameIndexReader::Found::kTooMany);
+      ASSERT_EQ(found.size(), q.most + 1);
+      for (uint32_t r : found) EXPECT_TRUE(std::binary_search(all.begin(), all.end(), r)) << r;
+    } else {
+      EXPECT_EQ(result, NameIndexReader::Found::kAll);
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(found, all);
+    }
+  }
+  // Records kept before the lookup count towards its bound.
+  std::vector<uint32_t> found(5, 0);
+  EXPECT_EQ(reader.find("A", true, 0, 4, found), NameIndexReader::Found::kTooMany);
+  EXPECT_EQ(found.size(), 5u);
+}
+
 TEST_F(NameIndexFiles, ReaderTakesNoFileItCannotTrust) {
   const std::vector<std::string> names = sample_names(600);
   const std::string good = write_index(names, 1 << 20, "GOOD.IDX");
@@ -226,6 +268,8 @@ TEST_F(NameIndexFiles, EntriesOutOfOrderOrOutsideTheMainIndexAreDamage) {
     ASSERT_TRUE(reader.open(s_.path("CASE.IDX"), main_for(names)));
     std::vector<uint32_t> found;
     EXPECT_FALSE(reader.find("", true, found));
+    found.clear();
+    EXPECT_EQ(reader.find("", true, 0, SIZE_MAX, found), NameIndexReader::Found::kDamaged);
   }
   // A block key that is not its block's first key.
   s_.write("CASE.IDX", block_key);

@@ -196,6 +196,9 @@ TEST(RequestLoopTest, CdPassNeededWhenSomethingIsLeft) {
       {"a wildcard", {{"A*", RequestOutcome::kMaxFiles}}, true, true},
       {"one not newer", {{"A", RequestOutcome::kDone}, {"B", RequestOutcome::kNotNewer}},
        true, true},
+      // A pattern refused before the passes is tried in neither.
+      {"only a refused pattern", {{"A", RequestOutcome::kDone}, {"*A", RequestOutcome::kMaxOpen}},
+       true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

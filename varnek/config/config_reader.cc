@@ -70,11 +70,13 @@ const Key kKeys[] = {
     {"TEXTLIMKILOB", KeyKind::kTextCaseKept, &Settings::textlimkilob},
     {"TEXTNOACCESS", KeyKind::kTextCaseKept, &Settings::textnoaccess},
     {"TEXTNOTNEWER", KeyKind::kTextCaseKept, &Settings::textnotnewer},
+    {"TEXTLIMOPEN", KeyKind::kTextCaseKept, &Settings::textlimopen},
     {"CHRS", KeyKind::kText, &Settings::chrs},
     {"PKTPATH", KeyKind::kSpecial},
     {"TEMPDIR", KeyKind::kSpecial},
     {"LOGFILE", KeyKind::kSpecial},
     {"MINSPEED", KeyKind::kSpecial},
+    {"MAXOPENPATTERNS", KeyKind::kSpecial},
     {"MAILER", KeyKind::kSpecial},
     {"FIRSTSEND", KeyKind::kSpecial},
     {"MUSIK", KeyKind::kSpecial},
@@ -223,6 +225,8 @@ void handle_special(Run& run, const Key& key, const ConfigLine& line,
   } else if (keyword == "MINSPEED") {
     settings.minspeed = read_decimal(value);
     set_macro_value(run.macros, kMinBaud, decimal_text(settings.minspeed));
+  } else if (keyword == "MAXOPENPATTERNS") {
+    settings.maxopenpatterns = read_decimal(value);
   } else if (keyword == "MAILER") {
     handle_mailer(run, value);
   } else if (keyword == "FIRSTSEND") {

@@ -26,6 +26,9 @@ inline constexpr std::size_t kMaxSettingText = 255;  // single text values
 inline constexpr std::size_t kMaxListEntry = 99;     // list entries
 inline constexpr std::size_t kMaxTimeEntry = 254;    // NOREQTIME, CRAZYHOUR
 inline constexpr std::size_t kMaxConfigLine = 1023;  // a line of varnek.cfg
+// Such a pattern costs about 3 ms at a million records: a call of them
+// stays within a second a set.
+inline constexpr int32_t kDefaultMaxOpenPatterns = 200;
 
 struct Settings {
   // Single texts.
@@ -40,6 +43,7 @@ struct Settings {
   std::string textfilenotfound, textpwerror, textnoreq, textlimfiles,
       textlimminut, textlimkilob, textnoaccess;  // case kept
   std::string textnotnewer = "Keine neuere Version";  // case kept
+  std::string textlimopen = "Zu viele Muster mit * oder ? vorn";  // case kept
   std::string chrs;  // FTS-5003 character set of our messages, empty for none
   // Directories and the log.
   std::string pktpath;  // ends in "\"
@@ -47,6 +51,10 @@ struct Settings {
   std::string logfile;  // "@TASK" replaced
   // Numbers, choices and flags.
   int32_t minspeed = 0;
+  // The distinct requests of a call that may be tried on every record
+  // (patterns beginning with "*" or "?"); the further ones are refused.
+  // 0 or less: no bound.
+  int32_t maxopenpatterns = kDefaultMaxOpenPatterns;
   MailerKind mailer = MailerKind::kPlain;
   bool firstsend = false;
   bool musik = false;

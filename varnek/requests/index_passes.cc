@@ -96,6 +96,7 @@ bool cd_pass_needed(const Run& run) {
   const std::vector<Request>& requests = run.tables.requests;
   if (requests.empty()) return false;
   for (const Request& request : requests) {
+    if (request.outcome == RequestOutcome::kMaxOpen) continue;  // tried nowhere
     if (still_unsent(request.outcome)) return true;
     if (is_wildcard_name(request.request)) return true;
   }
@@ -121,6 +122,7 @@ class IndexPassLoop : public RecordVisitor {
     bool settled = false;    // a further cut changes nothing
     bool noreq = false;      // xrequest stands in NOREQUEST
     bool noreq_set = false;  // and a try has set the outcome NoReq
+    bool refused = false;    // beyond the call's bound: never tried
   };
   enum class TryResult { kNextRequest, kNextRecord };
 
@@ -166,6 +168,7 @@ IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
     // A request without a blank is never cut: it is settled before its
     // first try.
     states_[k].settled = run.tables.requests[k].xrequest.find(' ') == std::string::npos;
+    states_[k].refused = run.tables.requests[k].outcome == RequestOutcome::kMaxOpen;
     describe(k);
   }
 }
@@ -183,6 +186,7 @@ void IndexPassLoop::describe(std::size_t k) {
 // when they match.
 ScanRole IndexPassLoop::role(std::size_t k) const {
   const RequestState& state = states_[k];
+  if (state.refused) return ScanRole::kNoRecord;
   if (!state.settled || (state.noreq && !state.noreq_set)) return ScanRole::kEveryRecord;
   return state.noreq ? ScanRole::kNoRecord : ScanRole::kByName;
 }
@@ -190,6 +194,7 @@ ScanRole IndexPassLoop::role(std::size_t k) const {
 IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::size_t k) {
   Request& request = run_.tables.requests[k];
   RequestState& state = states_[k];
+  if (state.refused) return TryResult::kNextRequest;
   if (!state.settled) {
     if (cut_request(request)) describe(k);
     state.settled = request.xrequest.find(' ') == std::string::npos;

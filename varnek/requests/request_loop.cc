@@ -18,6 +18,7 @@
 #include "varnek/requests/report.h"
 #include "varnek/requests/request_line.h"
 #include "varnek/requests/name_passes.h"
+#include "varnek/requests/open_patterns.h"
 #include "varnek/requests/set_opening.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
@@ -58,6 +59,7 @@ constexpr RefusalForm kRefusalForms[] = {
     {RequestOutcome::kNoAccess, &Settings::textnoaccess, 14, "\nNoAccess %s"},
     {RequestOutcome::kNoReq, &Settings::textnoreq, 17, "\nNoReq    %s"},
     {RequestOutcome::kNotNewer, &Settings::textnotnewer, 27, "\nNotNewer %s"},
+    {RequestOutcome::kMaxOpen, &Settings::textlimopen, 28, "\nMaxOpen  %s"},
 };
 
 // The text before " !", or all of it.
@@ -247,6 +249,7 @@ void process_requests(Run& run) {
   if (!run.settings.senddatei.empty()) send_fixed_files(run);
   if (!run.settings.sendmail.empty()) send_fixed_mails(run);
   serve_special_names(run);
+  refuse_open_patterns(run);
   run_index_passes(run, hd_index);
   make_refusal_list(run);
   set_closing_values(run);

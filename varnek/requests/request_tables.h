@@ -30,6 +30,7 @@ enum class RequestOutcome {
   kNoAccess = 7,
   kNoReq = 8,
   kNotNewer = 9,  // an update request whose file is not newer
+  kMaxOpen = 10,  // a pattern tried on every record beyond the call's bound
 };
 
 // Whether no file has been sent for the request yet: an update request

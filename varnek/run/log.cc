@@ -43,6 +43,7 @@ constexpr LogForm kForms[] = {
     {25, "!", "(Can't open Responselist) ", "\n"},
     {26, "-", "(Max Requests) ", "\n"},
     {27, "+", "(NotNewer) ", "\n"},
+    {28, "-", "(Max Open) ", "\n"},
 };
 
 // Three date or time fields as "%02d<sep>%02d<sep>%02d" of the last two

@@ -2,6 +2,7 @@
 #include "varnek/scan/indexed_records.h"
 
 #include <algorithm>
+#include <string>
 
 #include "common/host/files.h"
 #include "common/name_index.h"
@@ -17,7 +18,40 @@ constexpr std::size_t kRecordsPerRead = 256;
 // meet no request and are passed over as in a walk of every record.
 constexpr uint32_t kNearRecords = 32;
 
+// The text as the name index compares it: a to z upper-cased.
+std::string compared_text(std::string_view text) {
+  std::string compared(text);
+  for (char& c : compared) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return compared;
+}
+
 }  // namespace
+
+void merge_name_lookups(std::vector<NameLookup>& lookups) {
+  for (NameLookup& lookup : lookups) lookup.text = compared_text(lookup.text);
+  // A prefix comes before every text that begins with it, and before the
+  // name equal to it: the texts it covers follow it in one run.
+  std::sort(lookups.begin(), lookups.end(), [](const NameLookup& a, const NameLookup& b) {
+    if (a.text != b.text) return a.text < b.text;
+    return a.prefix && !b.prefix;
+  });
+  std::size_t kept = 0;
+  const NameLookup* cover = nullptr;  // the prefix lookup kept last
+  for (std::size_t i = 0; i < lookups.size(); ++i) {
+    NameLookup& lookup = lookups[i];
+    if (cover != nullptr && lookup.text.starts_with(cover->text)) continue;
+    if (kept > 0 && !lookup.prefix && !lookups[kept - 1].prefix &&
+        lookups[kept - 1].text == lookup.text) {
+      continue;
+    }
+    if (kept != i) lookups[kept] = std::move(lookup);
+    cover = lookups[kept].prefix ? &lookups[kept] : cover;
+    ++kept;
+  }
+  lookups.resize(kept);
+}
 
 IndexedRecords indexed_records(const RecordScan& scan, std::string_view name_index,
                                const MainIndexReader& main, std::size_t from,
@@ -38,18 +72,27 @@ IndexedRecords indexed_records(const RecordScan& scan, std::string_view name_ind
   if (!main.identity(identity) || !names.open(name_index, identity)) {
     return IndexedRecords::kUnusable;
   }
-  for (const NameLookup& lookup : lookups) {
-    if (!names.find(lookup.text, lookup.prefix, records)) return IndexedRecords::kUnusable;
-  }
-  if (separated) records.insert(records.end(), names.separated().begin(), names.separated().end());
-  std::sort(records.begin(), records.end());
-  records.erase(std::unique(records.begin(), records.end()), records.end());
-  records.erase(records.begin(), std::lower_bound(records.begin(), records.end(), from));
   const std::size_t whole = static_cast<std::size_t>(identity.size) / kMainRecordSize;
   const std::size_t left = whole > from ? whole - from : 0;
-  if (records.size() > std::max(kMinReads, left / kRecordsPerRead)) {
-    return IndexedRecords::kUnusable;
+  const std::size_t most = std::max(kMinReads, left / kRecordsPerRead);
+  // The merged lookups find no record twice, so the records they keep are
+  // as many as they find, and the bound holds while they are collected.
+  merge_name_lookups(lookups);
+  const uint32_t first = static_cast<uint32_t>(std::min<std::size_t>(from, UINT32_MAX));
+  for (const NameLookup& lookup : lookups) {
+    if (names.find(lookup.text, lookup.prefix, first, most, records) !=
+        NameIndexReader::Found::kAll) {
+      return IndexedRecords::kUnusable;
+    }
   }
+  if (separated) {
+    const std::vector<uint32_t>& marked = names.separated();
+    records.insert(records.end(), std::lower_bound(marked.begin(), marked.end(), first),
+                   marked.end());
+  }
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  if (records.size() > most) return IndexedRecords::kUnusable;
   return IndexedRecords::kFound;
 }
 

@@ -20,10 +20,16 @@ enum class IndexedRecords {
 // records from position from on, in file order. kUnusable also when a
 // pattern begins with "?" or "*", when the name index is damaged, and when
 // the records are more than reading them one by one is worth against the
-// records left.
+// records left: the lookups stop as soon as they pass that number, so
+// that what they keep stays small whatever the requests.
 IndexedRecords indexed_records(const RecordScan& scan, std::string_view name_index,
                                const MainIndexReader& main, std::size_t from,
                                std::vector<uint32_t>& records);
+
+// Leaves one lookup for each set of entries the lookups name, in the order
+// of their texts: equal lookups become one, and a lookup whose entries a
+// prefix lookup finds as well goes, so that no record is found twice.
+void merge_name_lookups(std::vector<NameLookup>& lookups);
 
 // One read of a walk by the name index.
 struct RecordSpan {

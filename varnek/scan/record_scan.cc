@@ -2,8 +2,15 @@
 #include "varnek/scan/record_scan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "common/index_records.h"
+
+bool tried_on_every_record(std::string_view name) {
+  Form83 form;
+  return is_wildcard_name(name) && make_form_83(name, form) && form.chars[0] == '?';
+}
 
 bool RecordScan::reset(std::size_t requests) {
   try {
@@ -19,11 +26,46 @@ bool RecordScan::reset(std::size_t requests) {
   return true;
 }
 
+namespace {
+
+constexpr std::size_t kWordBytes = 8;
+
+// The twelve bytes of a form as two words in memory order, the second
+// holding the last four.
+void form_words(const std::array<char, kForm83Length>& chars, uint64_t (&words)[2]) {
+  words[1] = 0;
+  std::memcpy(&words[0], chars.data(), kWordBytes);
+  std::memcpy(&words[1], chars.data() + kWordBytes, kForm83Length - kWordBytes);
+}
+
+// Whether a name's form matches a pattern's form (as forms_match does):
+// equal wherever the pattern has no "?".
+bool masked_match(const FormMask& pattern, const Form83& form) {
+  uint64_t words[2];
+  form_words(form.chars, words);
+  return (((words[0] ^ pattern.want[0]) & pattern.mask[0]) |
+          ((words[1] ^ pattern.want[1]) & pattern.mask[1])) == 0;
+}
+
+}  // namespace
+
 void RecordScan::describe(std::size_t k, std::string_view name) {
   RequestForm& request = requests_[k];
   request.wildcard = is_wildcard_name(name);
   request.has_form = request.wildcard && make_form_83(name, request.form);
   request.has_key = !request.wildcard && text_name_key(name, request.key);
+  request.form_mask = FormMask{};
+  if (request.has_form) {
+    std::array<char, kForm83Length> want{};
+    std::array<char, kForm83Length> mask{};
+    for (std::size_t i = 0; i < kForm83Length; ++i) {
+      if (request.form.chars[i] == '?') continue;
+      want[i] = request.form.chars[i];
+      mask[i] = '\xFF';
+    }
+    form_words(want, request.form_mask.want);
+    form_words(mask, request.form_mask.mask);
+  }
   changed_ = true;
 }
 
@@ -111,12 +153,16 @@ void RecordScan::regroup() {
   changed_ = false;
 }
 
-// False only when the wildcard request cannot match the record: the
-// first two characters of the forms differ where the pattern has no "?".
-bool RecordScan::may_match(const PatternEntry& pattern, const ScanRecord& record) const {
-  if (record.separated) return true;
-  return lead_may_match(pattern, record.lead) &&
-         name_part_may_match(requests_[pattern.request].form, record.bytes + kMainNameAt);
+// Whether the wildcard request's pattern matches the record's name: the
+// first two characters of the forms decide most records before the name's
+// form is made, once for all the patterns tried on it.
+bool RecordScan::pattern_matches(const PatternEntry& pattern, ScanRecord& record) const {
+  if (!record.separated && !lead_may_match(pattern, record.lead)) return false;
+  if (!record.form_made) {
+    record.has_form = make_form_83(record.name, record.form);
+    record.form_made = true;
+  }
+  return record.has_form && masked_match(requests_[pattern.request].form_mask, record.form);
 }
 
 bool RecordScan::matches(std::size_t k, ScanRecord& record) const {
@@ -133,11 +179,11 @@ bool RecordScan::matches(std::size_t k, ScanRecord& record) const {
   return record.has_form && forms_match(request.form, record.form);
 }
 
-RecordScan::Candidates RecordScan::candidates(const ScanRecord& record) const {
+RecordScan::Candidates RecordScan::candidates(ScanRecord& record) const {
   return Candidates(*this, record);
 }
 
-RecordScan::Candidates::Candidates(const RecordScan& scan, const ScanRecord& record)
+RecordScan::Candidates::Candidates(const RecordScan& scan, ScanRecord& record)
     : scan_(scan), record_(record), every_(scan.every_), own_(scan.wildcards_.all()) {
   if (!record.separated) {
     own_ = scan.wildcards_.bucket(record.lead.first);
@@ -148,9 +194,9 @@ RecordScan::Candidates::Candidates(const RecordScan& scan, const ScanRecord& rec
 
 uint32_t RecordScan::Candidates::next() {
   uint32_t every = p_ < every_.size() ? every_[p_] : kNoRequest;
-  while (a_ < own_.size() && !scan_.may_match(own_[a_], record_)) ++a_;
+  while (a_ < own_.size() && !scan_.pattern_matches(own_[a_], record_)) ++a_;
   uint32_t in_own = a_ < own_.size() ? own_[a_].request : kNoRequest;
-  while (b_ < open_.size() && !scan_.may_match(open_[b_], record_)) ++b_;
+  while (b_ < open_.size() && !scan_.pattern_matches(open_[b_], record_)) ++b_;
   uint32_t in_open = b_ < open_.size() ? open_[b_].request : kNoRequest;
   uint32_t k = std::min({every, in_own, in_open, plain_});
   if (k == kNoRequest) return k;

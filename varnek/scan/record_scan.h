@@ -25,6 +25,11 @@ enum class NameLookups {
   kNever,    // a pattern begins with "?" or "*": any record may match it
 };
 
+// Whether a request of that name (without a blank) is tried on every
+// record it meets: a pattern whose 8.3 form begins with "?" (it begins with
+// "*" or "?"), which neither the gate nor a name index can narrow.
+bool tried_on_every_record(std::string_view name);
+
 // How the scan offers a request to the records.
 enum class ScanRole {
   kEveryRecord,  // tried on every record: a try changes it even without a match
@@ -46,6 +51,13 @@ struct ScanRecord {
   bool form_made = false;
   bool has_form = false;
   Form83 form;
+};
+
+// A pattern's 8.3 form as two words, with the bytes that are no "?" in
+// mask: a name's form matches where it equals want under mask.
+struct FormMask {
+  uint64_t want[2] = {0, 0};
+  uint64_t mask[2] = {0, 0};
 };
 
 // What the caller of a walk does with each record that may meet a request.
@@ -88,8 +100,8 @@ class RecordScan {
   bool walk(std::string_view block, RecordVisitor& visitor);
 
   // The requests to try on a record: those of role kEveryRecord, those by
-  // name whose pattern may match its name and those of its plain name.
-  Candidates candidates(const ScanRecord& record) const;
+  // name whose pattern matches its name and those of its plain name.
+  Candidates candidates(ScanRecord& record) const;
   // Whether request k's name or pattern matches the record's name.
   bool matches(std::size_t k, ScanRecord& record) const;
 
@@ -99,12 +111,13 @@ class RecordScan {
     bool wildcard = false;
     bool has_form = false;  // the pattern's 8.3 form exists
     Form83 form;
+    FormMask form_mask;
     bool has_key = false;   // a plain name short enough for a record
     NameKey key;
   };
 
   void regroup();
-  bool may_match(const PatternEntry& pattern, const ScanRecord& record) const;
+  bool pattern_matches(const PatternEntry& pattern, ScanRecord& record) const;
   std::size_t skip_records(std::string_view block, std::size_t from, bool& separated) const;
   void begin_record(const char* bytes, std::size_t index, bool separated,
                     ScanRecord& record) const;
@@ -126,10 +139,10 @@ class RecordScan::Candidates {
 
  private:
   friend class RecordScan;
-  Candidates(const RecordScan& scan, const ScanRecord& record);
+  Candidates(const RecordScan& scan, ScanRecord& record);
 
   const RecordScan& scan_;
-  const ScanRecord& record_;
+  ScanRecord& record_;
   std::span<const uint32_t> every_;
   std::span<const PatternEntry> own_;
   std::span<const PatternEntry> open_;
