@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +45,14 @@ const std::vector<std::string> kSetNames = {"DESC.IDX", "LONG.IDX", "MAIN.IDX", 
                                             "PATH.IDX"};
 
 bool strace_present() { return access("/usr/bin/strace", X_OK) == 0; }
+
+// The leak check of a sanitized build cannot run in a traced process: the
+// programs run under strace keep the sanitizer's other options without it.
+std::string without_leak_check() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string kept = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
+  return "ASAN_OPTIONS=" + kept + "detect_leaks=0";
+}
 
 // Whether /proc/locks shows an exclusive flock on the directory.
 bool locked_exclusive(const std::string& dir) {
@@ -150,7 +159,8 @@ TEST_F(SetSwitch, ACallDuringEachRenameIsServedFromOneSet) {
     SCOPED_TRACE("rename " + std::to_string(rename));
     build_old_set();
     ASSERT_EQ(call(), kOldAnswer);
-    pid_t tolvik = s_.start({"strace", "-f", "-o", "/dev/null", "-e", "trace=rename", "-e",
+    pid_t tolvik = s_.start({"env", without_leak_check(), "strace", "-f", "-o", "/dev/null",
+                             "-e", "trace=rename", "-e",
                              "inject=rename:delay_enter=" + std::to_string(kRenameDelay) +
                                  ":when=" + std::to_string(rename),
                              tolvik_path(), "-H"},
@@ -174,10 +184,12 @@ TEST_F(SetSwitch, ABuildKilledBeforeEachRenameLeavesTheOldOrTheNewSet) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + ", rename " +
                    std::to_string(rename));
       build_old_set();
-      ProgramResult r = s_.run("strace", {"-f", "-o", "/dev/null", "-e", "trace=rename", "-e",
-                                          "inject=rename:signal=" + std::to_string(signal_number) +
-                                              ":when=" + std::to_string(rename),
-                                          tolvik_path(), "-H"});
+      ProgramResult r =
+          s_.run("env", {without_leak_check(), "strace", "-f", "-o", "/dev/null", "-e",
+                         "trace=rename", "-e",
+                         "inject=rename:signal=" + std::to_string(signal_number) +
+                             ":when=" + std::to_string(rename),
+                         tolvik_path(), "-H"});
       EXPECT_EQ(r.exit_code, 128 + signal_number) << r.out << r.err;
       // Killed outright before the journal was in place: the old set, and
       // the new one's temporaries until the next build.
@@ -202,10 +214,11 @@ TEST_F(SetSwitch, TheNextBuildCompletesAStoppedSwitchFirst) {
   build_old_set();
   // Killed before the main index's rename: on disk the old main index
   // stands beside the new path index.
-  ProgramResult r = s_.run("strace", {"-f", "-o", "/dev/null", "-e", "trace=rename", "-e",
-                                      "inject=rename:signal=SIGKILL:when=" +
-                                          std::to_string(kRenames),
-                                      tolvik_path(), "-H"});
+  ProgramResult r =
+      s_.run("env", {without_leak_check(), "strace", "-f", "-o", "/dev/null", "-e",
+                     "trace=rename", "-e",
+                     "inject=rename:signal=SIGKILL:when=" + std::to_string(kRenames),
+                     tolvik_path(), "-H"});
   ASSERT_EQ(r.exit_code, 128 + SIGKILL);
   ASSERT_TRUE(s_.exists("idx/MAIN.IDX.jnl"));
   ASSERT_EQ(temporaries(), 1);
