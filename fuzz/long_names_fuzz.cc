@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   require(again.open("again.idx") == LongIndexOpen::kOpened && again.check_whole());
   again.close();
   require(again.open("again.idx") == LongIndexOpen::kOpened);
-  for (const auto& [kind, entry] : names) {
+  for (const auto& named : names) {
+    // A structured binding is not captured by the lambda below in C++20.
+    const auto& entry = named.second;
     bool found = false;
     require(again.find_keys(long_name_key(entry.second), false, [&](std::string_view, int32_t r) {
       found = found || r == entry.first;
