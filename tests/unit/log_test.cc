@@ -67,7 +67,8 @@ TEST(LogTest, UnknownCodesWriteNothing) {
 }
 
 TEST(LogTest, SizesBeyondNineDigitsAreNotCut) {
-  EXPECT_EQ(line(LogCode::kSent, "F", 12345678901LL), "+ 05.01.26 07:04:09 - (Sende 12345678901) F\n");
+  EXPECT_EQ(line(LogCode::kSent, "F", 12345678901LL),
+            "+ 05.01.26 07:04:09 - (Sende 12345678901) F\n");
 }
 
 TEST(LogTest, VersionTextCarriesTheTargetTag) {

@@ -66,8 +66,8 @@ bool open_in_area(PassIndexFiles& files, const std::string& host, std::string_vi
 // Reads the record's path record through the pass's path index; a path or
 // description index that could not be opened for the pass is fatal here,
 // in that order. The fatal exit counts the files that were open at this
-// point when each send opened the two itself: the path index at Err: 9,
-// neither at Err: 1.
+// point when each send opened the two itself: the path index at
+// FileError::kDescIndex, neither at kPathIndex.
 bool read_area(Run& run, const MainIndexRecord& record, const PathIndexRecord*& area) {
   PassIndexFiles& files = pass_index_files(run);
   if (!files.paths.is_open()) fatal_file_error(run, FileError::kPathIndex, path_index_name(run));
