@@ -12,7 +12,8 @@
 struct Run;
 
 // The kinds of log line, each named after its form (its mark and the text
-// before the line's own text); the numbers are the codes' old numbers.
+// before the line's own text). The numbers are the codes' numbers; no line
+// shows them.
 enum class LogCode {
   kAborted = 1,                // "+", the text, an empty line
   kMissing = 2,                // "!", "(Fehlt) "
