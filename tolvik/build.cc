@@ -19,7 +19,7 @@
 
 namespace {
 
-// Every message that ends a build with exit code 1 also goes to the system
+// Every message that ends a build with TolvikExit::kFailed also goes to the system
 // log, so that a build run from a timer leaves its cause behind.
 void log_abort(std::string_view text) { system_log_error("tolvik", text); }
 
@@ -124,22 +124,22 @@ bool finish_index_set(BuildRun& run, const std::vector<IndexSetFile>& files) {
 
 }  // namespace
 
-int build_index_set(BuildRun& run) {
+TolvikExit build_index_set(BuildRun& run) {
   TextReader config;
-  if (!open_config(config)) return 1;
+  if (!open_config(config)) return TolvikExit::kFailed;
   read_settings(config, run);
   config.close();
 
-  if (!open_config(config)) return 1;
+  if (!open_config(config)) return TolvikExit::kFailed;
   // The new set is written beside the old one, which stays whole until
   // every new file is complete; a missing directory is named before
   // anything is written.
-  if (!complete_stopped_switch(run)) return 1;
+  if (!complete_stopped_switch(run)) return TolvikExit::kFailed;
   std::vector<IndexSetFile> files = set_files(run);
   if (const std::string* failed = create_index_set(files)) {
     show_abort(cannot_open_text(*failed));
     console_write(kPathHint);
-    return 1;
+    return TolvikExit::kFailed;
   }
   if (run.long_file.is_open()) run.long_file.write(long_index_header());
   if (run.name_file.is_open()) {
@@ -147,7 +147,7 @@ int build_index_set(BuildRun& run) {
   }
   index_areas(config, run);
   config.close();
-  return finish_index_set(run, files) ? 0 : 1;
+  return finish_index_set(run, files) ? TolvikExit::kDone : TolvikExit::kFailed;
 }
 
 int run_tolvik(const std::vector<std::string>& args) {
@@ -162,9 +162,9 @@ int run_tolvik(const std::vector<std::string>& args) {
   } else {
     console_write(kUsageText);
     console_flush();
-    return 0;
+    return exit_status(TolvikExit::kDone);
   }
-  int code = build_index_set(run);
+  TolvikExit code = build_index_set(run);
   console_flush();
-  return code;
+  return exit_status(code);
 }

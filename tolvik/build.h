@@ -6,11 +6,20 @@
 
 #include "tolvik/build_run.h"
 
+// The codes tolvik ends with.
+enum class TolvikExit {
+  kDone = 0,    // a set built, or the usage shown
+  kFailed = 1,  // a file error, whose message has been written
+};
+
+// The number the process ends with.
+constexpr int exit_status(TolvikExit code) { return static_cast<int>(code); }
+
 // Runs tolvik with the arguments after the program name; returns the exit
-// code (0, or 1 after a file error).
+// status (TolvikExit::kDone, or kFailed after a file error).
 int run_tolvik(const std::vector<std::string>& args);
 
 // Builds the index set of run.mode from tolvik.cfg in the working
-// directory; returns the exit code (0, or 1 after a file error, whose
-// message has been written).
-int build_index_set(BuildRun& run);
+// directory: TolvikExit::kDone, or kFailed after a file error, whose
+// message has been written.
+TolvikExit build_index_set(BuildRun& run);

@@ -1,6 +1,8 @@
 // The console texts of tolvik: banner, usage lines and error messages.
 #include "tolvik/messages.h"
 
+#include "common/version.h"
+
 namespace {
 
 constexpr std::string_view kClearScreen = "\x1b[2J";
@@ -11,8 +13,7 @@ constexpr char kHorizontalLine = '\xC4';
 }  // namespace
 
 std::string banner_text() {
-  std::string title(kBannerTitle);
-  title += VARNEK_TARGET_TAG;
+  std::string title = tolvik_banner_title();
   if (title.size() < kBannerWidth)
     title.append(kBannerWidth - title.size(), ' ');
 

@@ -5,13 +5,8 @@
 #include <string>
 #include <string_view>
 
-#ifndef VARNEK_TARGET_TAG
-#define VARNEK_TARGET_TAG "/i586"
-#endif
-
 // Width of the banner's title bar and of the line under it.
 inline constexpr std::size_t kBannerWidth = 79;
-inline constexpr std::string_view kBannerTitle = " Tolvik V0.99g";
 
 // The banner: screen cleared, the title with the target tag on a blue bar
 // padded to the banner width, then a line of box-drawing characters.

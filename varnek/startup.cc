@@ -4,6 +4,7 @@
 #include "common/host/console.h"
 #include "common/host/files.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "varnek/config/config_check.h"
 #include "varnek/config/config_reader.h"
 #include "varnek/requests/request_loop.h"
@@ -37,13 +38,13 @@ int run_config_test(Run& run) {
   // and its last line stay as they are.
   console_flush();
   report_findings(configuration_findings(run));
-  return 0;
+  return exit_status(ExitCode::kDone);
 }
 
 }  // namespace
 
 std::string varnek_banner() {
-  std::string bar = std::string(" Varnek/2 V1.02b") + VARNEK_TARGET_TAG;
+  std::string bar = varnek_banner_title();
   if (bar.size() < kBannerWidth) bar.append(kBannerWidth - bar.size(), ' ');
   return "\033[2J\033[44m" + bar + "\033[40m\n" +
          std::string(kBannerWidth, kHorizontalLine) + "\n";
@@ -61,10 +62,10 @@ int run_varnek(Run& run, const std::vector<std::string>& args) {
   if (args.size() == 1) {
     std::string mode = args[0];
     if (text_upper(mode) == "CFG") return run_config_test(run);
-    return 0;  // one other argument: nothing beyond the banner
+    return exit_status(ExitCode::kDone);  // one other argument: nothing beyond the banner
   }
   show_usage();
-  return 0;
+  return exit_status(ExitCode::kDone);
 }
 
 int run_session(Run& run) {
@@ -74,8 +75,8 @@ int run_session(Run& run) {
   admit_caller(run);  // a refused call ends in here with exit code 5
   process_requests(run);
   console_write("\n\nDas war's...\n");
-  write_log(run, 21, "");
+  write_log(run, LogCode::kGammaEnd, "");
   run.log.files.clear();
   close_all_files();
-  return 0;
+  return exit_status(ExitCode::kDone);
 }

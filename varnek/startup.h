@@ -10,9 +10,10 @@ struct Run;
 std::string varnek_banner();
 
 // Runs varnek with the arguments after the program name and returns the
-// exit code (0, or 5 and 15 from inside the run, which end the process).
+// exit code (ExitCode::kDone; kRefused and kFatal end the process from
+// inside the run).
 int run_varnek(Run& run, const std::vector<std::string>& args);
 
 // The session run: configuration, bell, session file, admission, requests,
-// then the normal end. Returns 0.
+// then the normal end. Returns ExitCode::kDone.
 int run_session(Run& run);

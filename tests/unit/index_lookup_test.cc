@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/host/files.h"
+#include "varnek/run/fatal.h"
 #include "varnek/scan/name_forms.h"
 #include "varnek/scan/name_key.h"
 #include "varnek/scan/scan_tables.h"
@@ -547,8 +548,8 @@ TEST_F(SendIndexedFileTest, ListAndReportThatCannotBeWritten) {
       << log;
   // A report that cannot take the file's rows ends the run.
   run_.packet.reply_packet_path = text_ + "NODIR/reply.pkt";
-  EXPECT_EXIT(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), testing::ExitedWithCode(15),
-              "");
+  EXPECT_EXIT(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""),
+              testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
 }
 
 TEST_F(SendIndexedFileTest, CdFileIsStagedOnlyWithTempdir) {

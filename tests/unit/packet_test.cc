@@ -18,6 +18,7 @@
 #include "common/host/path.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/unique_name.h"
+#include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
@@ -391,16 +392,28 @@ TEST_F(PacketTest, FailuresEndTheRun) {
   // not found under its name, and no temporary of it stays behind.
   new_packet_path(run_);
   EXPECT_EXIT(write_reply_packet(run_, path("missing.txt"), false),
-              ::testing::ExitedWithCode(15), "");
+              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"twit.txt", "varnek.log"}));
   // A packet that cannot take its text is never passed on as written.
   new_packet_path(run_);
   EXPECT_EXIT((limit_file_size(100), write_reply_packet(run_, path("twit.txt"), false)),
-              ::testing::ExitedWithCode(15), "");
+              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"twit.txt", "varnek.log"}));
   // A packet directory that does not exist.
   run_.settings.pktpath = path("nowhere") + "\\";
-  EXPECT_EXIT(reply(), ::testing::ExitedWithCode(15), "");
+  EXPECT_EXIT(reply(),
+              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   EXPECT_EXIT(write_text_packet(run_, "Info", path("twit.txt")),
-              ::testing::ExitedWithCode(15), "");
+              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
+  // Each failure names its file by its number: the template, the reply
+  // packet that cannot be created and the text packet (the one that cannot
+  // take its text cannot write to the log either).
+  std::vector<std::string> numbers;
+  const std::string log = log_text();
+  constexpr char kNumberHead[] = "Datei-Fehler-Nr: ";
+  for (std::size_t at = log.find(kNumberHead); at != std::string::npos;
+       at = log.find(kNumberHead, at + 1)) {
+    numbers.push_back(log.substr(at + sizeof kNumberHead - 1, 2));
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{" 6", " 5", "22"})) << log;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "varnek/reply/macro_table.h"
+#include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
@@ -180,7 +181,8 @@ TEST_F(ReportFilesTest, FooterEndsTheMessageAndThePacket) {
 }
 
 TEST_F(ReportFilesTest, MissingFooterEndsTheRunWithoutTearline) {
-  EXPECT_EXIT(write_footer(run), ::testing::ExitedWithCode(15), "");
+  EXPECT_EXIT(write_footer(run),
+              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   EXPECT_EQ(read("reply.pkt"), "HEAD");
   std::string text = log();
   EXPECT_NE(text.find(" - Datei-Fehler-Nr: 11\r\n"), std::string::npos) << text;
@@ -189,7 +191,8 @@ TEST_F(ReportFilesTest, MissingFooterEndsTheRunWithoutTearline) {
 TEST_F(ReportFilesTest, ReplyPacketThatCannotBeWrittenEndsTheRun) {
   write("footer.txt", "Gruss\n");
   run.packet.reply_packet_path = path("missing/reply.pkt");
-  EXPECT_EXIT(write_footer(run), ::testing::ExitedWithCode(15), "");
+  EXPECT_EXIT(write_footer(run),
+              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   std::string text = log();
   EXPECT_NE(text.find(" - Datei-Fehler-Nr:  5\r\n"), std::string::npos) << text;
 }

@@ -1,4 +1,5 @@
 // Tests of the session file reader: keywords, values, widths, caller checks, log.
+#include "varnek/run/fatal.h"
 #include "varnek/session/session_file.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +226,8 @@ TEST_F(SessionFileTest, OverlongValuesAreCutToTheirFields) {
 
 TEST_F(SessionFileTest, MissingSessionFileIsFatal) {
   run_.session_path = (dir_ / "missing.srf").string();
-  EXPECT_EXIT(read_session_file(run_), ::testing::ExitedWithCode(15), "");
+  EXPECT_EXIT(read_session_file(run_),
+              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   EXPECT_EQ(log_lines(), (std::vector<std::string>{
                              "! DD.MM.YY HH:MM:SS - Datei-Fehler-Nr:  7",
                              "+ DD.MM.YY HH:MM:SS - Varnek V1.02b Gamma Fehlerhaft beendet",

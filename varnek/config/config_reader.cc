@@ -7,6 +7,7 @@
 #include "common/host/dir_search.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
@@ -182,7 +183,7 @@ void handle_logfile(Run& run, std::string value) {
   cut_to(value, kMaxSettingText);
   run.settings.logfile = value;
   open_log(run, value);
-  write_log(run, 5, varnek_version_text(" Gamma Begin"));
+  write_log(run, LogCode::kPlain, varnek_version_text(" Gamma Begin"));
 }
 
 void handle_tempdir(Run& run, std::string value) {
@@ -321,11 +322,10 @@ void handle_config_line(Run& run, std::string_view raw_line) {
 }
 
 void read_configuration(Run& run) {
-  run.settings.ulimit = run.settings.klimit = run.settings.plimit =
-      LimitSet{10, 30, 2000};
+  run.settings.ulimit = run.settings.klimit = run.settings.plimit = kDefaultLimits;
   TextReader file;
   if (!file.open(kConfigFileName)) {
-    fatal_file_error(run, 8, kConfigFileName);
+    fatal_file_error(run, FileError::kConfigFile, kConfigFileName);
   }
   int line_number = 0;
   std::string piece;

@@ -11,7 +11,7 @@ struct Run;
 // configuration-test flag from run). On the way it opens the log (LOGFILE),
 // creates the task's temporary directory (TEMPDIR) and sets @MINBAUD,
 // @SYSOP and @BBSNAME. A missing file ends the run through fatal_exit
-// (Err: 8).
+// (FileError::kConfigFile).
 void read_configuration(Run& run);
 
 // Handles one line of varnek.cfg as read (before trimming).

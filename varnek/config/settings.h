@@ -14,6 +14,9 @@ struct LimitSet {
   bool operator==(const LimitSet&) const = default;
 };
 
+// The limits of a call that no key sets.
+inline constexpr LimitSet kDefaultLimits{10, 30, 2000};
+
 // How the response list names files (MAILER key).
 enum class MailerKind {
   kPlain = 0,    // no MAILER line: bare paths, "^" for files made for the call
@@ -64,9 +67,9 @@ struct Settings {
   // Per-task entries.
   std::vector<std::string> address;
   std::vector<std::string> noreqtime, crazyhour;  // time texts
-  LimitSet ulimit{10, 30, 2000};
-  LimitSet klimit{10, 30, 2000};
-  LimitSet plimit{10, 30, 2000};
+  LimitSet ulimit = kDefaultLimits;
+  LimitSet klimit = kDefaultLimits;
+  LimitSet plimit = kDefaultLimits;
   LimitSet goodlimit{0, 0, 0};
 };
 

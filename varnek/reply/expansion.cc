@@ -4,6 +4,7 @@
 #include "common/host/clock.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/run/run.h"
 
@@ -12,7 +13,6 @@ namespace {
 constexpr int kExpansionPasses = 26;
 constexpr std::size_t kCopyBatch = 16 * 1024;
 constexpr int kYearDigits = 100;  // the date shows the last two digits
-constexpr char kFreqProcText[] = "Varnek/2 V1.02b";
 
 // Replaces the first occurrence of one macro; false when it does not occur.
 // The rest of the line loses its trailing blanks and line end, and the line
@@ -73,7 +73,7 @@ void refresh_macro_values_at(Run& run, const LocalTime& now) {
   set_macro_value(macros, kReqTime, "@REQTIME");
   set_macro_value(macros, kDate, macro_date_text(now));
   set_macro_value(macros, kTime, macro_time_text(now));
-  set_macro_value(macros, kFreqProc, kFreqProcText);
+  set_macro_value(macros, kFreqProc, varnek_product_text());
 }
 
 bool copy_template(const MacroTable& table, TextReader& in, TextWriter& out) {

@@ -5,6 +5,7 @@
 #include "common/host/files.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "varnek/reply/expansion.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/packet_address.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-constexpr int kErrReplyPacket = 5;
-constexpr int kErrTemplate = 6;
-constexpr int kErrTextPacket = 22;
-constexpr int kLogOurAddress = 15;
 
 constexpr std::size_t kMaxPacketName = 35;     // to and from names
 constexpr std::size_t kMaxPacketSubject = 71;  // subject of a message
@@ -29,9 +26,7 @@ constexpr std::size_t kCopyBatch = 16 * 1024;  // bytes of a text file per write
 
 constexpr char kReplySubject[] = "Dein Filerequest";
 constexpr char kNoOwnAddress[] = "0:0/0";
-constexpr char kPidLine[] = "\x01" "PID: Varnek/2 1.02b\r";
 constexpr char kRefusalTearline[] = "\n--- Varnek/2\r\n";
-constexpr char kTextTearlineHead[] = "\n--- Varnek/2 V1.02b";
 // The NUL that ends the message text and the two that end the packet.
 constexpr char kPacketEnd[] = {'\0', '\0', '\0'};
 
@@ -44,9 +39,9 @@ std::string cut_copy(std::string text, std::size_t width) {
 
 // A write to a packet that failed leaves a packet that must not be passed
 // on as done: the run ends.
-[[noreturn]] void packet_write_failed(Run& run, int number,
+[[noreturn]] void packet_write_failed(Run& run, FileError error,
                                       const std::string& path) {
-  report_file_error(run, number, path);
+  report_file_error(run, error, path);
   fatal_exit(run);
 }
 
@@ -60,7 +55,7 @@ std::string packet_head(const PacketContext& packet, std::string_view subject) {
   head += packet.fmpt_line;
   head += packet.intl_line;
   head += packet.msgid_prefix + packet.unique_name + "\r";
-  head += kPidLine;
+  head += "\x01" "PID: " + varnek_pid_text() + "\r";
   head += packet.chrs_line;
   return head;
 }
@@ -86,7 +81,7 @@ void prepare_reply_context(Run& run, const LocalTime& now) {
   set_macro_value(run.macros, kMyAka, ours);
   // Without an own address for the task the reply is sent from 0:0/0.
   run.our_address = ours.empty() ? kNoOwnAddress : ours;
-  write_log(run, kLogOurAddress, "");
+  write_log(run, LogCode::kOurAka, "");
   packet.topt_line = split_caller_point(run.session);
   FtnNumbers from = split_ftn_address(run.our_address);
   FtnNumbers to = split_ftn_address(run.session.aka);
@@ -134,14 +129,14 @@ void write_reply_text(Run& run, std::string_view template_path, bool message_con
   TextWriter& out = run.packet.reply.out;
   CountedScope writing(out.file());
   if (!out.write_raw(packet_head(run.packet, kReplySubject))) {
-    packet_write_failed(run, kErrReplyPacket, path);
+    packet_write_failed(run, FileError::kReplyPacket, path);
   }
   TextReader in;
-  if (!in.open(template_path)) fatal_file_error(run, kErrTemplate, template_path);
-  if (!copy_template(run.macros, in, out)) packet_write_failed(run, kErrReplyPacket, path);
+  if (!in.open(template_path)) fatal_file_error(run, FileError::kTemplate, template_path);
+  if (!copy_template(run.macros, in, out)) packet_write_failed(run, FileError::kReplyPacket, path);
   in.close();
   if (message_continues) return;
-  if (!close_message(out, kRefusalTearline)) packet_write_failed(run, kErrReplyPacket, path);
+  if (!close_message(out, kRefusalTearline)) packet_write_failed(run, FileError::kReplyPacket, path);
   finish_reply_packet(run);
 }
 
@@ -167,7 +162,7 @@ void write_reply_packet(Run& run, std::string_view template_path,
                         bool message_continues) {
   prepare_reply_context(run, local_now());
   if (!run.packet.reply.in_progress()) {
-    packet_write_failed(run, kErrReplyPacket, run.packet.reply_packet_path);
+    packet_write_failed(run, FileError::kReplyPacket, run.packet.reply_packet_path);
   }
   write_reply_text(run, template_path, message_continues);
   if (message_continues && run.crazy.in_force) apply_crazy_hour(run);
@@ -184,7 +179,7 @@ void finish_reply_packet(Run& run) {
   PacketContext& packet = run.packet;
   if (!packet.reply.in_progress()) return;
   if (!finish_packet(packet.reply)) {
-    packet_write_failed(run, kErrReplyPacket, packet.reply_packet_path);
+    packet_write_failed(run, FileError::kReplyPacket, packet.reply_packet_path);
   }
   packet.reply_finished = true;
 }
@@ -196,22 +191,21 @@ void write_text_packet(Run& run, std::string_view subject,
   packet.header.resize(kPacketHeaderSize, '\0');
   std::string path;
   if (!start_packet(run, packet.text, path)) {
-    packet_write_failed(run, kErrTextPacket, path);
+    packet_write_failed(run, FileError::kTextPacket, path);
   }
   TextWriter& out = packet.text.out;
   if (!out.write_raw(packet_head(packet, subject))) {
-    packet_write_failed(run, kErrTextPacket, path);
+    packet_write_failed(run, FileError::kTextPacket, path);
   }
   TextReader in;
   // The caller has made sure the text file exists; one that cannot be read
   // after all gives a message without text.
   if (in.open(text_path) && !copy_text_file(in, out)) {
-    packet_write_failed(run, kErrTextPacket, path);
+    packet_write_failed(run, FileError::kTextPacket, path);
   }
   in.close();
-  std::string tearline = std::string(kTextTearlineHead) + VARNEK_TARGET_TAG + "\r\n";
-  if (!close_message(out, tearline) || !finish_packet(packet.text)) {
-    packet_write_failed(run, kErrTextPacket, path);
+  if (!close_message(out, varnek_tearline()) || !finish_packet(packet.text)) {
+    packet_write_failed(run, FileError::kTextPacket, path);
   }
   packet.text_packet_path = path;
 }

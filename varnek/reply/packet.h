@@ -22,7 +22,7 @@ void new_packet_path(Run& run);
 // tearline and the packet end close it and it is put under its name; when
 // it continues, it is left open and the crazy hour, when in force, appends
 // its text. A packet that cannot be created or written ends the run
-// (Err: 5), as does a missing template (Err: 6).
+// (FileError::kReplyPacket), as does a missing template (kTemplate).
 void write_reply_packet(Run& run, std::string_view template_path,
                         bool message_continues);
 
@@ -33,12 +33,12 @@ void write_reply_packet(Run& run, std::string_view template_path,
 TextWriter* open_reply_message(Run& run, TextWriter& other);
 
 // Puts the complete reply packet under its reserved name; a failure ends
-// the run (Err: 5). Nothing to do when no packet of the run is open.
+// the run (FileError::kReplyPacket). Nothing to do when no packet of the run is open.
 void finish_reply_packet(Run& run);
 
 // Writes a new packet under a fresh name holding the text file unchanged,
 // with the headers of the reply packet, and sets run.packet.text_packet_path
-// once it is complete. A failed write ends the run (Err: 22).
+// once it is complete. A failed write ends the run (FileError::kTextPacket).
 void write_text_packet(Run& run, std::string_view subject,
                        std::string_view text_path);
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kErrPasswordFile = 12;
 // The password file names no width of its own; a longer line is read on
 // as a line of its own.
 constexpr std::size_t kMaxPasswordFileLine = 255;
@@ -104,7 +103,7 @@ std::string look_up_packet_password(Run& run, std::string_view address) {
   if (text_upper(file_name) == kNoPasswordFile) return run.session.password;
   TextReader in;
   if (!in.open(run.settings.passwordfile)) {
-    report_file_error(run, kErrPasswordFile, run.settings.passwordfile);
+    report_file_error(run, FileError::kPasswordFile, run.settings.passwordfile);
     return {};
   }
   std::string caller(address);

@@ -23,11 +23,6 @@ constexpr char kContinuationIndent[] = "                        ";  // 24 blanks
 constexpr std::size_t kNameColumn = 12;
 constexpr std::size_t kSizeColumn = 9;
 
-constexpr int kErrPathIndex = 1;
-constexpr int kErrDescIndex = 9;
-constexpr int kErrReplyPacket = 5;
-constexpr int kLogSent = 3;
-constexpr int kLogCantOpenResponseList = 25;
 
 // The path and description index of the pass being read.
 const std::string& path_index_name(const Run& run) {
@@ -71,11 +66,11 @@ bool open_in_area(PassIndexFiles& files, const std::string& host, std::string_vi
 // Reads the record's path record through the pass's path index; a path or
 // description index that could not be opened for the pass is fatal here,
 // in that order. The fatal exit counts the files that were open at this
-// point when each send opened the two itself: the path index at Err: 9,
-// neither at Err: 1.
+// point when each send opened the two itself: the path index at
+// FileError::kDescIndex, neither at kPathIndex.
 bool read_area(Run& run, const MainIndexRecord& record, const PathIndexRecord*& area) {
   PassIndexFiles& files = pass_index_files(run);
-  if (!files.paths.is_open()) fatal_file_error(run, kErrPathIndex, path_index_name(run));
+  if (!files.paths.is_open()) fatal_file_error(run, FileError::kPathIndex, path_index_name(run));
   bool area_read = true;
   if (record.path_no != files.area_no || files.area_no == 0) {
     char bytes[kPathRecordSize];
@@ -87,7 +82,7 @@ bool read_area(Run& run, const MainIndexRecord& record, const PathIndexRecord*& 
   if (area_read) area = &files.area;
   if (!files.descs.is_open()) {
     files.paths.set_counted(true);
-    fatal_file_error(run, kErrDescIndex, desc_index_name(run));
+    fatal_file_error(run, FileError::kDescIndex, desc_index_name(run));
   }
   return area_read;
 }
@@ -138,7 +133,7 @@ void list_sent_file(Run& run, const std::string& listed_name, const std::string&
   bool listed = host.empty() ? append_response_line(run, listed_name, kind)
                              : append_response_host_line(run, host, kind);
   if (!listed) {
-    write_log(run, kLogCantOpenResponseList, run.session.responselist);
+    write_log(run, LogCode::kCantOpenResponseList, run.session.responselist);
   }
 }
 
@@ -249,12 +244,12 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   run.counters.last_size = size;
   run.counters.plain_bytes_sent += size;
   run.counters.total_bytes_sent += size;
-  write_log(run, kLogSent, full_name);
+  write_log(run, LogCode::kSent, full_name);
   list_sent_file(run, *listed_name, host, kind);
   // A report that lost a row must not go out as if it were complete.
   if (!append_to_reply(run, sent_file_rows(name, size, description.text,
                                            long_names_configured(run.settings)))) {
-    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+    fatal_file_error(run, FileError::kReplyPacket, run.packet.reply_packet_path);
   }
   return SendState::kSent;
 }

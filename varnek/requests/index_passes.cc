@@ -389,8 +389,7 @@ void IndexPassLoop::scan(MainIndexReader& reader) {
 void run_index_passes(Run& run, MainIndexReader& hd_index) {
   IndexPassLoop loop(run, make_pass_limits(run));
   // The sent files of a pass come by the hundred.
-  constexpr int kLogSent = 3;
-  HeldLogLines held(run, kLogSent);
+  HeldLogLines held(run, LogCode::kSent);
   run.pass = IndexPass::kHardDisk;
   loop.scan(hd_index);
   hd_index.close();

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int kErrLongIndexMissing = 30;
-constexpr int kErrLongIndexDamaged = 31;
-constexpr int kLogFileError = 8;
 constexpr int kRecordShift = 32;
 constexpr uint64_t kRequestMask = 0xFFFFFFFFull;
 
@@ -53,8 +50,9 @@ const std::string& long_index_path(const Run& run, IndexPass pass) {
 
 void report_damaged(Run& run, const std::string& path) {
   show_error(run, format_text("\nErr: %d. Die Datei %s ist beschaedigt !\n",
-                              kErrLongIndexDamaged, path.c_str()));
-  write_log(run, kLogFileError, decimal_text(kErrLongIndexDamaged));
+                              error_number(FileError::kLongIndexDamaged), path.c_str()));
+  write_log(run, LogCode::kFileErrorNumber,
+            decimal_text(error_number(FileError::kLongIndexDamaged)));
 }
 
 std::greater<uint64_t> kSmallestFirst;
@@ -69,7 +67,7 @@ void load_pass_long_names(Run& run, IndexPass pass) {
     case LongIndexOpen::kOpened:
       return;
     case LongIndexOpen::kMissing:
-      report_file_error(run, kErrLongIndexMissing, path);
+      report_file_error(run, FileError::kLongIndexMissing, path);
       return;
     case LongIndexOpen::kDamaged:
       report_damaged(run, path);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kLogMagicSent = 7;
 constexpr char kNewestMark = '#';
 constexpr char kMagicRowFormat[] = "%-12s %9" PRId64 "  %s -> %s\n";
 constexpr char kMagicRequestText[] = "Magic-Request";
@@ -62,7 +61,7 @@ void write_sent_file(Run& run, const SentFile& file,
   append_response_line(run, file.path, ListedFile::kToSend);
   run.counters.total_bytes_sent += file.size;
   run.counters.last_size = file.size;
-  write_log(run, kLogMagicSent, logged_target);
+  write_log(run, LogCode::kSentMagic, logged_target);
   append_to_reply(
       run, format_text(kMagicRowFormat, file.report_name.c_str(), file.size,
                        kMagicRequestText, std::string(special_name).c_str()));

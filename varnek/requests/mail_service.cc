@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr int kLogServiceSent = 12;
-constexpr int kLogMailRequestSent = 22;
-constexpr int kLogFixedFileSent = 23;
-constexpr int kLogFixedMailSent = 24;
 
 constexpr char kFixedMailSubject[] = "Info...";
 constexpr char kMailRequestSubject[] = "Deine Anforderung...";
@@ -68,7 +64,7 @@ void send_fixed_files(Run& run) {
       continue;
     }
     append_response_line(run, path, ListedFile::kToSend);
-    write_log(run, kLogFixedFileSent, path);
+    write_log(run, LogCode::kSentSendDatei, path);
   }
 }
 
@@ -80,7 +76,7 @@ void send_fixed_mails(Run& run) {
       continue;
     }
     std::string packet_path = send_text_packet(run, kFixedMailSubject, path);
-    write_log(run, kLogFixedMailSent, packet_path);
+    write_log(run, LogCode::kSentSendMail, packet_path);
   }
 }
 
@@ -95,7 +91,7 @@ SendState serve_mail_request(Run& run, int32_t blank_pos,
     return SendState::kMissing;
   }
   std::string packet_path = send_text_packet(run, kMailRequestSubject, path);
-  write_log(run, kLogMailRequestSent, packet_path);
+  write_log(run, LogCode::kSentRequestMail, packet_path);
   append_to_reply(run,
                   format_text(kMailRowFormat, kMailRowName, 0, kMailRowText,
                               std::string(special_name).c_str()));
@@ -113,7 +109,7 @@ SendState check_service(Run& run, std::string_view special_name,
         run, format_text(kServiceRowFormat, name.c_str(), kServiceInactive));
     return SendState::kMissing;
   }
-  write_log(run, kLogServiceSent, special_name);
+  write_log(run, LogCode::kSentService, special_name);
   append_to_reply(run,
                   format_text(kServiceRowFormat, name.c_str(), kServiceActive));
   return SendState::kSent;

@@ -8,10 +8,10 @@
 
 struct Run;
 
-// Puts every SENDDATEI file on the response list (log code 23).
+// Puts every SENDDATEI file on the response list (LogCode::kSentSendDatei).
 void send_fixed_files(Run& run);
 
-// Sends every SENDMAIL file as a text packet "Info..." (log code 24).
+// Sends every SENDMAIL file as a text packet "Info..." (LogCode::kSentSendMail).
 void send_fixed_mails(Run& run);
 
 // Sends the entry's text file as a text packet "Deine Anforderung...".

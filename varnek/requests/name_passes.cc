@@ -20,7 +20,6 @@ constexpr std::size_t kPasswordMarkLength = 2;
 // An entry's password is compared with a request's, so both are cut to the
 // same width: a wider entry password could never be given.
 constexpr std::size_t kMaxSpecialPassword = kMaxRequestPassword;
-constexpr int kLogPasswordError = 13;
 constexpr char kSpecialFailureFormat[] = "%-12s  %s\n";
 
 constexpr char kMagicMissingText[] = "MagicFile z.Zt. nicht vorhanden";
@@ -179,7 +178,7 @@ void offer_entry(Run& run, const PassForm& form, const std::string& text) {
   if (!split.password.empty() && split.password != request.password) {
     add_special_failure(run, split.name, run.settings.textpwerror,
                         form.password_tag);
-    write_log(run, kLogPasswordError, split.name);
+    write_log(run, LogCode::kPasswordError, split.name);
     console_write(format_text("\nPassErr  %s", split.name.c_str()));
     return;
   }

@@ -8,6 +8,7 @@
 #include "common/host/path.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "varnek/reply/expansion.h"
 #include "varnek/reply/packet.h"
 #include "varnek/run/error_report.h"
@@ -30,15 +31,10 @@ constexpr char kMadeForCallMark[] = "^";
 constexpr char kBinkdMadeForCallMark[] = "=";
 constexpr char kToSendMark[] = "+";
 
-constexpr char kTearline[] = "\n--- Varnek/2 V1.02b" VARNEK_TARGET_TAG "\r\n";
 // The NUL that ends the message text and the two zero bytes that end the
 // packet.
 constexpr char kPacketEnd[] = {'\0', '\0', '\0'};
 
-constexpr int kErrReplyPacket = 5;
-constexpr int kErrFooter = 11;
-constexpr int kErrNotFound = 13;
-constexpr int kLogCantOpenResponseList = 25;
 constexpr char kResponseListWriteError[] =
     "\nErr:     Responselist %s nicht geschrieben !\n";
 
@@ -68,7 +64,7 @@ std::string listed_line(const Run& run, std::string_view path_text,
 TextWriter& open_reply(Run& run, TextWriter& other) {
   TextWriter* packet = open_reply_message(run, other);
   if (packet == nullptr) {
-    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+    fatal_file_error(run, FileError::kReplyPacket, run.packet.reply_packet_path);
   }
   return *packet;
 }
@@ -79,7 +75,7 @@ TextWriter& open_reply(Run& run, TextWriter& other) {
 [[noreturn]] void response_list_write_failed(Run& run) {
   show_error(run, format_text(kResponseListWriteError,
                               std::string(up_to_nul(run.session.responselist)).c_str()));
-  write_log(run, kLogCantOpenResponseList, run.session.responselist);
+  write_log(run, LogCode::kCantOpenResponseList, run.session.responselist);
   fatal_exit(run);
 }
 
@@ -92,7 +88,7 @@ bool copy_into_reply(Run& run, TextWriter& packet,
   bool written = copy_template(run.macros, in, packet);
   in.close();
   if (!written) {
-    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+    fatal_file_error(run, FileError::kReplyPacket, run.packet.reply_packet_path);
   }
   return true;
 }
@@ -129,7 +125,7 @@ bool append_response_host_line(Run& run, const std::string& host, ListedFile kin
 void create_response_list(Run& run) {
   TextWriter& list = run.response_list;
   if (!list.open_regular(run.session.responselist, OpenMode::kCreate)) {
-    write_log(run, kLogCantOpenResponseList, run.session.responselist);
+    write_log(run, LogCode::kCantOpenResponseList, run.session.responselist);
     return;
   }
   // Held for the run: counted by the fatal exit only while a line is written.
@@ -198,7 +194,7 @@ void write_not_found_text(Run& run) {
   TextWriter& packet = open_reply(run, other);
   CountedScope writing(packet.file());
   if (!copy_into_reply(run, packet, not_found)) {
-    report_file_error(run, kErrNotFound, not_found);
+    report_file_error(run, FileError::kNotFoundText, not_found);
   }
 }
 
@@ -210,13 +206,13 @@ void write_footer(Run& run) {
     // The packet is counted as open into the fatal exit.
     CountedScope writing(packet.file());
     if (!copy_into_reply(run, packet, footer)) {
-      fatal_file_error(run, kErrFooter, footer);
+      fatal_file_error(run, FileError::kFooter, footer);
     }
     bool written =
-        packet.write(kTearline) &&
+        packet.write(varnek_tearline()) &&
         packet.write_raw(std::string_view(kPacketEnd, sizeof kPacketEnd));
     if (!written) {
-      fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+      fatal_file_error(run, FileError::kReplyPacket, run.packet.reply_packet_path);
     }
   }
   // Complete now: the packet takes its listed name.

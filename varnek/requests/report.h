@@ -30,8 +30,9 @@ bool append_response_line(Run& run, std::string_view path_text,
 bool append_response_host_line(Run& run, const std::string& host, ListedFile kind);
 
 // Creates the response list anew with the reply packet's line and keeps it
-// open for the run (log code 25 with the list's path when it cannot be
-// created; a list that cannot take the line ends the run).
+// open for the run (LogCode::kCantOpenResponseList with the list's path
+// when it cannot be created; a list that cannot take the line ends the
+// run).
 void create_response_list(Run& run);
 
 // Closes the held response list so that a program may append to it; true
@@ -55,11 +56,12 @@ std::string sent_table_head_text();
 std::string refusal_section_text(const std::vector<std::string>& refusals,
                                  const std::vector<std::string>& specials);
 
-// Appends the VNNOTFOUND template (Err: 13 not fatal; nothing when the key
-// names no file). A reply packet that cannot take it ends the run (Err: 5).
+// Appends the VNNOTFOUND template (FileError::kNotFoundText not fatal;
+// nothing when the key names no file). A reply packet that cannot take it
+// ends the run (FileError::kReplyPacket).
 void write_not_found_text(Run& run);
 
-// Appends VNFOOTER, the tearline and the packet end (Err: 11 fatal) and
-// puts the complete packet under its name. A reply packet that cannot take
-// them ends the run (Err: 5).
+// Appends VNFOOTER, the tearline and the packet end (FileError::kFooter
+// fatal) and puts the complete packet under its name. A reply packet that
+// cannot take them ends the run (FileError::kReplyPacket).
 void write_footer(Run& run);

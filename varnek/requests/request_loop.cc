@@ -31,12 +31,7 @@ constexpr std::size_t kRefusalNameWidth = 14;
 constexpr int64_t kBytesPerKilobyte = 1000;
 constexpr int64_t kSecondsPerMinute = 60;
 
-constexpr int kErrRequestList = 2;
-constexpr int kErrHdIndex = 3;
 constexpr char kHdIndexLogText[] = " 3 keine HD-Files?";
-constexpr int kErrReplyPacket = 5;
-constexpr int kLogRequestLine = 18;
-constexpr int kLogDroppedRequests = 26;
 
 constexpr char kHmrequestTag[] = "hmrequest";
 constexpr char kRequestTag[] = "request";
@@ -46,20 +41,20 @@ constexpr char kRefusalTag[] = "vail";
 struct RefusalForm {
   RequestOutcome outcome;
   std::string Settings::*reason;
-  int log_code;
+  LogCode log_code;
   const char* console;  // "%s": the finished line without its line end
 };
 
 constexpr RefusalForm kRefusalForms[] = {
-    {RequestOutcome::kNotSend, &Settings::textfilenotfound, 6, "\nNotSend  %s"},
-    {RequestOutcome::kMaxFiles, &Settings::textlimfiles, 9, "\nMaxFiles %s"},
-    {RequestOutcome::kMaxKilo, &Settings::textlimkilob, 10, "\nMaxKilo  %s"},
-    {RequestOutcome::kMaxMinit, &Settings::textlimminut, 11, "\nMaxMinit %s"},
-    {RequestOutcome::kPassErr, &Settings::textpwerror, 13, "\nPassErr  %s"},
-    {RequestOutcome::kNoAccess, &Settings::textnoaccess, 14, "\nNoAccess %s"},
-    {RequestOutcome::kNoReq, &Settings::textnoreq, 17, "\nNoReq    %s"},
-    {RequestOutcome::kNotNewer, &Settings::textnotnewer, 27, "\nNotNewer %s"},
-    {RequestOutcome::kMaxOpen, &Settings::textlimopen, 28, "\nMaxOpen  %s"},
+    {RequestOutcome::kNotSend, &Settings::textfilenotfound, LogCode::kNotFound, "\nNotSend  %s"},
+    {RequestOutcome::kMaxFiles, &Settings::textlimfiles, LogCode::kMaxFiles, "\nMaxFiles %s"},
+    {RequestOutcome::kMaxKilo, &Settings::textlimkilob, LogCode::kMaxKilos, "\nMaxKilo  %s"},
+    {RequestOutcome::kMaxMinit, &Settings::textlimminut, LogCode::kMaxMinit, "\nMaxMinit %s"},
+    {RequestOutcome::kPassErr, &Settings::textpwerror, LogCode::kPasswordError, "\nPassErr  %s"},
+    {RequestOutcome::kNoAccess, &Settings::textnoaccess, LogCode::kNoAccess, "\nNoAccess %s"},
+    {RequestOutcome::kNoReq, &Settings::textnoreq, LogCode::kNoRequest, "\nNoReq    %s"},
+    {RequestOutcome::kNotNewer, &Settings::textnotnewer, LogCode::kNotNewer, "\nNotNewer %s"},
+    {RequestOutcome::kMaxOpen, &Settings::textlimopen, LogCode::kMaxOpen, "\nMaxOpen  %s"},
 };
 
 // The text before " !", or all of it.
@@ -71,7 +66,7 @@ std::string without_password(std::string_view text) {
 // A report that lost a part must not go out as if it were complete.
 void append_or_fail(Run& run, std::string_view text) {
   if (!append_to_reply(run, text)) {
-    fatal_file_error(run, kErrReplyPacket, run.packet.reply_packet_path);
+    fatal_file_error(run, FileError::kReplyPacket, run.packet.reply_packet_path);
   }
 }
 
@@ -84,7 +79,7 @@ void keep_request_line(Run& run, std::string line, const UpdateTime& time) {
 void read_request_list(Run& run) {
   TextReader list;
   if (!list.open(run.session.requestlist)) {
-    fatal_file_error(run, kErrRequestList, run.session.requestlist);
+    fatal_file_error(run, FileError::kRequestList, run.session.requestlist);
   }
   // A long name with its password is longer than a classic line.
   std::size_t width = long_names_configured(run.settings) ? kMaxLongRequestLine
@@ -103,7 +98,7 @@ void read_request_list(Run& run) {
   }
   list.close();
   if (dropped > 0) {
-    write_log(run, kLogDroppedRequests, decimal_text(dropped) + " Zeilen verworfen");
+    write_log(run, LogCode::kMaxRequests, decimal_text(dropped) + " Zeilen verworfen");
   }
 }
 
@@ -113,9 +108,9 @@ void open_reply(Run& run) {
   new_packet_path(run);
   write_reply_packet(run, run.settings.vnheader, true);
   {
-    HeldLogLines held(run, kLogRequestLine);
+    HeldLogLines held(run, LogCode::kFrec);
     for (const std::string& line : run.tables.hmrequest) {
-      write_log(run, kLogRequestLine, without_password(line));
+      write_log(run, LogCode::kFrec, without_password(line));
     }
   }
   append_or_fail(run, request_echo_text(run.tables.hmrequest) + sent_table_head_text());
@@ -239,7 +234,7 @@ void process_requests(Run& run) {
     SetOpening set(run, run.settings.hdmainindex);
     if (!set.readable()) fatal_exit(run);
     if (!hd_index.open(run.settings.hdmainindex)) {
-      fatal_file_error(run, kErrHdIndex, run.settings.hdmainindex, kHdIndexLogText);
+      fatal_file_error(run, FileError::kHdIndex, run.settings.hdmainindex, kHdIndexLogText);
     }
     run.pass = IndexPass::kHardDisk;
     open_pass_index_files(run);

@@ -4,15 +4,9 @@
 #include "common/host/path.h"
 #include "common/text.h"
 #include "varnek/run/error_report.h"
+#include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
-
-namespace {
-
-constexpr int kErrSetSwitch = 32;
-constexpr int kLogFileError = 8;
-
-}  // namespace
 
 SetOpening::SetOpening(Run& run, const std::string& main_text)
     : lock_(main_text.empty() ? std::string() : host_path(main_text)) {
@@ -21,6 +15,6 @@ SetOpening::SetOpening(Run& run, const std::string& main_text)
   if (readable_) return;
   show_error(run, format_text("\nErr: %d. Die Umstellung des Indexsatzes %s ist nicht "
                               "abgeschlossen !\n",
-                              kErrSetSwitch, main_text.c_str()));
-  write_log(run, kLogFileError, decimal_text(kErrSetSwitch));
+                              error_number(FileError::kSetSwitch), main_text.c_str()));
+  write_log(run, LogCode::kFileErrorNumber, decimal_text(error_number(FileError::kSetSwitch)));
 }

@@ -13,9 +13,9 @@ struct Run;
 // left was completed. A set that cannot be had so (the lock stays taken
 // beyond the wait, or the switch cannot be completed) is reported as
 // "\nErr: 32. Die Umstellung des Indexsatzes %s ist nicht abgeschlossen !\n"
-// with the main index's name, on the console and in the log (code 8,
-// "32"); it must not be read. Without a main index name there is no set
-// and nothing is locked.
+// (FileError::kSetSwitch) with the main index's name, on the console and
+// in the log (LogCode::kFileErrorNumber, "32"); it must not be read.
+// Without a main index name there is no set and nothing is locked.
 class SetOpening {
  public:
   SetOpening(Run& run, const std::string& main_text);

@@ -7,6 +7,7 @@
 #include "common/host/console.h"
 #include "common/host/files.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "varnek/reply/packet_file.h"
 #include "varnek/run/error_report.h"
 #include "varnek/run/log.h"
@@ -57,40 +58,41 @@ GrowingList::GrowingList(std::string_view tag) : previous_(memory_watch().growin
 GrowingList::~GrowingList() { memory_watch().growing = previous_; }
 
 void fatal_exit(Run& run) {
-  constexpr char kAbortText[] = "Varnek V1.02b Gamma Fehlerhaft beendet";
-  write_log(run, 1, kAbortText);
+  const std::string kAbortText = varnek_untagged_version_text(" Gamma Fehlerhaft beendet");
+  write_log(run, LogCode::kAborted, kAbortText);
   log_fatal_abort(run, kAbortText);
   int closed = close_all_files();
   // A packet left unfinished must not be found under a listed name.
   discard_unfinished_packets(run);
   console_write(format_text("Anzahl der geschlossenen Files = %d\n", closed));
-  end_process(15);
+  end_process(exit_status(ExitCode::kFatal));
 }
 
-void report_file_error(Run& run, int number, std::string_view name,
+void report_file_error(Run& run, FileError error, std::string_view name,
                        std::string_view log_text) {
+  const int number = error_number(error);
   show_error(run, format_text("\nErr: %d. Ich kann die Datei %s nicht oeffnen !?!\n",
                               number, std::string(up_to_nul(name)).c_str()));
   std::string text =
       log_text.empty() ? format_text("%2d", number) : std::string(log_text);
-  write_log(run, 8, text);
+  write_log(run, LogCode::kFileErrorNumber, text);
 }
 
-void fatal_file_error(Run& run, int number, std::string_view name,
+void fatal_file_error(Run& run, FileError error, std::string_view name,
                       std::string_view log_text) {
-  report_file_error(run, number, name, log_text);
+  report_file_error(run, error, name, log_text);
   fatal_exit(run);
 }
 
 void report_missing_file(Run& run, std::string_view path) {
   show_error(run, format_text("\nErr:     File %s nicht vorhanden !\n",
                               std::string(up_to_nul(path)).c_str()));
-  write_log(run, 2, path);
+  write_log(run, LogCode::kMissing, path);
 }
 
 void memory_error(Run& run, std::string_view tag) {
   console_write("\n\nSpeicherfehler !");
-  write_log(run, 16, tag);
+  write_log(run, LogCode::kMemoryError, tag);
   fatal_exit(run);
 }
 

@@ -1,29 +1,64 @@
-// The fatal exit, file error reports, the memory error and the bell.
+// The fatal exit, file error reports, the memory error and the bell; the
+// exit codes and the file error numbers.
 #pragma once
 
 #include <string_view>
 
 struct Run;
 
-// Writes log code 1, closes and counts every open file, shows
-// "Anzahl der geschlossenen Files = %d\n" and ends with exit code 15.
+// The codes varnek ends with.
+enum class ExitCode {
+  kDone = 0,     // a run that ended normally, and the banner, usage and CFG runs
+  kRefused = 5,  // a call refused at admission
+  kFatal = 15,   // the fatal exit
+};
+
+// The number the process ends with.
+constexpr int exit_status(ExitCode code) { return static_cast<int>(code); }
+
+// The files a file error names, by the number "Err: N." shows.
+enum class FileError {
+  kPathIndex = 1,           // the path index of a set
+  kRequestList = 2,         // the mailer's request list
+  kHdIndex = 3,             // the hard-disk main index
+  kReplyPacket = 5,         // the reply packet
+  kTemplate = 6,            // a reply template
+  kSessionFile = 7,         // the mailer's session file
+  kConfigFile = 8,          // varnek.cfg
+  kDescIndex = 9,           // the description index of a set
+  kFooter = 11,             // VNFOOTER
+  kPasswordFile = 12,       // PASSWORDFILE
+  kNotFoundText = 13,       // VNNOTFOUND
+  kCrazyTemplate = 20,      // CRAZYTEMPLATE
+  kTextPacket = 22,         // a text packet
+  kLongIndexMissing = 30,   // a long-name index that cannot be opened
+  kLongIndexDamaged = 31,   // a long-name index that is damaged
+  kSetSwitch = 32,          // an index set whose switch cannot be completed
+};
+
+// The number a file error shows.
+constexpr int error_number(FileError error) { return static_cast<int>(error); }
+
+// Writes LogCode::kAborted, closes and counts every open file, shows
+// "Anzahl der geschlossenen Files = %d\n" and ends with ExitCode::kFatal.
 [[noreturn]] void fatal_exit(Run& run);
 
 // Shows "\nErr: N. Ich kann die Datei %s nicht oeffnen !?!\n" with the name
-// and writes log code 8 with the number as two characters (or log_text
-// when it is given, as " 3 keine HD-Files?").
-void report_file_error(Run& run, int number, std::string_view name,
+// and writes LogCode::kFileErrorNumber with the number as two characters
+// (or log_text when it is given, as " 3 keine HD-Files?").
+void report_file_error(Run& run, FileError error, std::string_view name,
                        std::string_view log_text = {});
 
 // report_file_error, then fatal_exit.
-[[noreturn]] void fatal_file_error(Run& run, int number, std::string_view name,
+[[noreturn]] void fatal_file_error(Run& run, FileError error, std::string_view name,
                                    std::string_view log_text = {});
 
-// Shows "\nErr:     File %s nicht vorhanden !\n" and writes log code 2.
+// Shows "\nErr:     File %s nicht vorhanden !\n" and writes
+// LogCode::kMissing.
 void report_missing_file(Run& run, std::string_view path);
 
-// Shows "\n\nSpeicherfehler !", writes log code 16 with the tag of the list
-// that could not grow, and ends through fatal_exit.
+// Shows "\n\nSpeicherfehler !", writes LogCode::kMemoryError with the tag of
+// the list that could not grow, and ends through fatal_exit.
 [[noreturn]] void memory_error(Run& run, std::string_view tag);
 
 // The tag a memory error reports when no list is growing.

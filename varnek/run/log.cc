@@ -1,49 +1,49 @@
-// The activity log: one line per event, chosen by a numeric log code.
+// The activity log: one line per event, in the form of its log code.
 #include "varnek/run/log.h"
 
 #include "common/host/clock.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "varnek/run/error_report.h"
 #include "varnek/run/run.h"
 
 namespace {
 
-constexpr char kVersion[] = "Varnek V1.02b";
 constexpr char kLogNotAFile[] = "\nErr:     Logdatei %s ist keine Datei, nicht benutzt !\n";
 
 // The fixed text around the text of each code; "%s %s" are date and time.
 struct LogForm {
-  int code;
+  LogCode code;
   const char* mark_and_head;  // up to and including " - "
   const char* before_text;    // between " - " and the text
   const char* after_text;     // line end (and the empty line)
 };
 
 constexpr LogForm kForms[] = {
-    {1, "+", "", "\n\n"},
-    {2, "!", "(Fehlt) ", "\n"},
-    {4, ":", "Request von ", "\n"},
-    {5, "+", "", "\n"},
-    {6, "?", "(Not found) ", "\n"},
-    {8, "!", "Datei-Fehler-Nr: ", "\n"},
-    {9, "-", "(Max Files) ", "\n"},
-    {10, "-", "(Max Kilos) ", "\n"},
-    {11, "-", "(Max Minit) ", "\n"},
-    {12, "+", "(Sende Service) ", "\n"},
-    {13, "+", "(PasswortError) ", "\n"},
-    {14, "+", "(NoAccess) ", "\n"},
-    {16, "!", "(Speicherfehler) ", "\n"},
-    {17, "+", "(NoRequest) ", "\n"},
-    {18, "+", "(Frec) ", "\n"},
-    {19, "+", "Mailer: ", "\n"},
-    {22, "+", "(Sende RequestMail) ", "\n"},
-    {23, "+", "(Sende SendDatei) ", "\n"},
-    {24, "+", "(Sende SendMail)  ", "\n"},
-    {25, "!", "(Can't open Responselist) ", "\n"},
-    {26, "-", "(Max Requests) ", "\n"},
-    {27, "+", "(NotNewer) ", "\n"},
-    {28, "-", "(Max Open) ", "\n"},
+    {LogCode::kAborted, "+", "", "\n\n"},
+    {LogCode::kMissing, "!", "(Fehlt) ", "\n"},
+    {LogCode::kRequestFrom, ":", "Request von ", "\n"},
+    {LogCode::kPlain, "+", "", "\n"},
+    {LogCode::kNotFound, "?", "(Not found) ", "\n"},
+    {LogCode::kFileErrorNumber, "!", "Datei-Fehler-Nr: ", "\n"},
+    {LogCode::kMaxFiles, "-", "(Max Files) ", "\n"},
+    {LogCode::kMaxKilos, "-", "(Max Kilos) ", "\n"},
+    {LogCode::kMaxMinit, "-", "(Max Minit) ", "\n"},
+    {LogCode::kSentService, "+", "(Sende Service) ", "\n"},
+    {LogCode::kPasswordError, "+", "(PasswortError) ", "\n"},
+    {LogCode::kNoAccess, "+", "(NoAccess) ", "\n"},
+    {LogCode::kMemoryError, "!", "(Speicherfehler) ", "\n"},
+    {LogCode::kNoRequest, "+", "(NoRequest) ", "\n"},
+    {LogCode::kFrec, "+", "(Frec) ", "\n"},
+    {LogCode::kMailer, "+", "Mailer: ", "\n"},
+    {LogCode::kSentRequestMail, "+", "(Sende RequestMail) ", "\n"},
+    {LogCode::kSentSendDatei, "+", "(Sende SendDatei) ", "\n"},
+    {LogCode::kSentSendMail, "+", "(Sende SendMail)  ", "\n"},
+    {LogCode::kCantOpenResponseList, "!", "(Can't open Responselist) ", "\n"},
+    {LogCode::kMaxRequests, "-", "(Max Requests) ", "\n"},
+    {LogCode::kNotNewer, "+", "(NotNewer) ", "\n"},
+    {LogCode::kMaxOpen, "-", "(Max Open) ", "\n"},
 };
 
 // Three date or time fields as "%02d<sep>%02d<sep>%02d" of the last two
@@ -82,10 +82,6 @@ constexpr std::size_t kSizeWidth = 9;
 
 }  // namespace
 
-std::string varnek_version_text(std::string_view suffix) {
-  return std::string(kVersion) + VARNEK_TARGET_TAG + std::string(suffix);
-}
-
 void open_log(Run& run, std::string_view path_text) {
   flush_log(run);
   HostFile file;
@@ -107,7 +103,7 @@ void flush_log(Run& run) {
   log.held_stamp.clear();
 }
 
-HeldLogLines::HeldLogLines(Run& run, int code) : run_(run), previous_(run.log.held_code) {
+HeldLogLines::HeldLogLines(Run& run, LogCode code) : run_(run), previous_(run.log.held_code) {
   flush_log(run_);
   run_.log.held_code = code;
 }
@@ -126,7 +122,7 @@ void close_log(Run& run) {
 namespace {
 
 // Appends the log line of a code to line; false for an unknown code.
-bool append_log_line(std::string& line, int code, std::string_view date,
+bool append_log_line(std::string& line, LogCode code, std::string_view date,
                      std::string_view time, std::string_view text, int64_t size,
                      std::string_view our_address, int32_t baud) {
   auto head = [&](const char* mark) {
@@ -139,16 +135,16 @@ bool append_log_line(std::string& line, int code, std::string_view date,
   };
   std::string_view body = up_to_nul(text);
   switch (code) {
-    case 3:
-    case 7:
+    case LogCode::kSent:
+    case LogCode::kSentMagic:
       head("+");
-      line += code == 3 ? "(Sende " : "(Sende Magic ";
+      line += code == LogCode::kSent ? "(Sende " : "(Sende Magic ";
       append_right_aligned(line, size, kSizeWidth);
       line += ") ";
       append_blanked(line, body);
       line += '\n';
       return true;
-    case 15:
+    case LogCode::kOurAka:
       head(":");
       line += "OurAka ";
       append_blanked(line, our_address);
@@ -156,7 +152,7 @@ bool append_log_line(std::string& line, int code, std::string_view date,
       append_right_aligned(line, baud, 0);
       line += '\n';
       return true;
-    case 21:
+    case LogCode::kGammaEnd:
       head("+");
       line += varnek_version_text(" Gamma End");
       line += "\n\n";
@@ -178,7 +174,7 @@ bool append_log_line(std::string& line, int code, std::string_view date,
 
 }  // namespace
 
-std::string format_log_line(int code, std::string_view date,
+std::string format_log_line(LogCode code, std::string_view date,
                             std::string_view time, std::string_view text,
                             int64_t size, std::string_view our_address,
                             int32_t baud) {
@@ -188,7 +184,7 @@ std::string format_log_line(int code, std::string_view date,
   return line;
 }
 
-void write_log(Run& run, int code, std::string_view text) {
+void write_log(Run& run, LogCode code, std::string_view text) {
   if (!run.log.is_open()) return;
   LocalTime now = local_now();
   const std::string date_text = two_digit_fields(now.day, now.month, now.year, '.');
@@ -202,7 +198,7 @@ void write_log(Run& run, int code, std::string_view text) {
   LogStream& log = run.log;
   log.stored.clear();
   append_text_mode(log.stored, line);
-  if (code == log.held_code && code != 0) {
+  if (log.held_code == code) {
     std::size_t stamp_length = date_text.size() + time_text.size();
     bool same_second = log.held_stamp.size() == stamp_length &&
                        log.held_stamp.compare(0, date_text.size(), date_text) == 0 &&

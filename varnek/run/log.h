@@ -1,7 +1,8 @@
-// The activity log: one line per event, chosen by a numeric log code.
+// The activity log: one line per event, in the form of its log code.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,39 @@
 #include "common/host/files.h"
 
 struct Run;
+
+// The kinds of log line, each named after its form (its mark and the text
+// before the line's own text). The numbers are the codes' numbers; no line
+// shows them.
+enum class LogCode {
+  kAborted = 1,                // "+", the text, an empty line
+  kMissing = 2,                // "!", "(Fehlt) "
+  kSent = 3,                   // "+", "(Sende %9d) " with the file size
+  kRequestFrom = 4,            // ":", "Request von "
+  kPlain = 5,                  // "+", the text alone
+  kNotFound = 6,               // "?", "(Not found) "
+  kSentMagic = 7,              // "+", "(Sende Magic %9d) " with the file size
+  kFileErrorNumber = 8,        // "!", "Datei-Fehler-Nr: "
+  kMaxFiles = 9,               // "-", "(Max Files) "
+  kMaxKilos = 10,              // "-", "(Max Kilos) "
+  kMaxMinit = 11,              // "-", "(Max Minit) "
+  kSentService = 12,           // "+", "(Sende Service) "
+  kPasswordError = 13,         // "+", "(PasswortError) "
+  kNoAccess = 14,              // "+", "(NoAccess) "
+  kOurAka = 15,                // ":", "OurAka " address " Baud " rate
+  kMemoryError = 16,           // "!", "(Speicherfehler) "
+  kNoRequest = 17,             // "+", "(NoRequest) "
+  kFrec = 18,                  // "+", "(Frec) "
+  kMailer = 19,                // "+", "Mailer: "
+  kGammaEnd = 21,              // "+", the version text and " Gamma End", an empty line
+  kSentRequestMail = 22,       // "+", "(Sende RequestMail) "
+  kSentSendDatei = 23,         // "+", "(Sende SendDatei) "
+  kSentSendMail = 24,          // "+", "(Sende SendMail)  "
+  kCantOpenResponseList = 25,  // "!", "(Can't open Responselist) "
+  kMaxRequests = 26,           // "-", "(Max Requests) "
+  kNotNewer = 27,              // "+", "(NotNewer) "
+  kMaxOpen = 28,               // "-", "(Max Open) "
+};
 
 // The log files opened in this run; the last one opened is written to. An
 // earlier one stays open until the run ends.
@@ -23,7 +57,7 @@ struct LogStream {
   // line of another kind, when a line of another second comes, when they
   // fill kHeldLogBytes, when the HeldLogLines ends and when the log is
   // closed or another one opened.
-  int held_code = 0;
+  std::optional<LogCode> held_code;
   std::string held;
   std::string held_stamp;
 };
@@ -41,10 +75,10 @@ void close_log(Run& run);
 // Writes the lines of sent files that the log holds.
 void flush_log(Run& run);
 
-// The log line of a code, or empty for an unknown code. Date is DD.MM.YY,
-// time HH:MM:SS. size is the file size (codes 3 and 7), our_address and baud
-// are the values of code 15.
-std::string format_log_line(int code, std::string_view date,
+// The log line of a code, or empty for a value that names no code. Date is
+// DD.MM.YY, time HH:MM:SS. size is the file size (kSent, kSentMagic),
+// our_address and baud are the values of kOurAka.
+std::string format_log_line(LogCode code, std::string_view date,
                             std::string_view time, std::string_view text,
                             int64_t size, std::string_view our_address,
                             int32_t baud);
@@ -52,10 +86,10 @@ std::string format_log_line(int code, std::string_view date,
 // Writes one line of the code with the text into the open log, in a single
 // write; a line of the code held is written with those of that code that
 // follow it in the same second (see LogStream). Unknown codes
-// and a closed log write nothing; write errors are ignored. Codes 3 and 7
-// show run.counters.last_size; code 15 shows the chosen own address and
-// the session's baud rate.
-void write_log(Run& run, int code, std::string_view text);
+// and a closed log write nothing; write errors are ignored. kSent and
+// kSentMagic show run.counters.last_size; kOurAka shows the chosen own
+// address and the session's baud rate.
+void write_log(Run& run, LogCode code, std::string_view text);
 
 // Holds the lines of one code while it lives: the runs of lines that come
 // by the hundred (the request list's, the sent files') cost a write for a
@@ -63,15 +97,12 @@ void write_log(Run& run, int code, std::string_view text);
 // order; a call killed meanwhile loses the lines of its last second.
 class HeldLogLines {
  public:
-  HeldLogLines(Run& run, int code);
+  HeldLogLines(Run& run, LogCode code);
   ~HeldLogLines();
   HeldLogLines(const HeldLogLines&) = delete;
   HeldLogLines& operator=(const HeldLogLines&) = delete;
 
  private:
   Run& run_;
-  int previous_;
+  std::optional<LogCode> previous_;
 };
-
-// "Varnek V1.02b" + target tag + suffix, e.g. " Gamma Begin".
-std::string varnek_version_text(std::string_view suffix);

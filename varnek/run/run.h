@@ -34,7 +34,7 @@ struct Run {
   TextWriter response_list;
   std::string staging_dir;  // this call's own directory below TEMPDIR, once made
   bool staging_refused = false;  // the task's TEMPDIR was found not to be ours
-  std::string our_address;  // chosen own address without point (log code 15)
+  std::string our_address;  // chosen own address without point (LogCode::kOurAka)
   RequestTables tables;
   Counters counters;
   IndexPass pass = IndexPass::kHardDisk;

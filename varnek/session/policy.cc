@@ -9,6 +9,7 @@
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/packet.h"
 #include "varnek/requests/report.h"
+#include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 #include "varnek/session/time_windows.h"
@@ -20,11 +21,9 @@ namespace {
 constexpr const char* kWildcardTails[] = {":*/*.*", "/*.*", ".*"};
 
 constexpr char kLimitMacroFormat[] = "%8d";
-constexpr LimitSet kDefaultLimits{10, 30, 2000};
 constexpr int32_t kUnknownCallerLevel = 1;
 constexpr int32_t kKnownCallerLevel = 2;
 constexpr int32_t kProtectedCallerLevel = 3;
-constexpr int kExitRefused = 5;
 
 constexpr char kReasonTwit[] = "Twituser";
 constexpr char kReasonSlow[] = "Zu niedriege Baudrate";
@@ -163,8 +162,8 @@ void refuse_caller(Run& run, std::string_view template_path,
   append_response_line(run, run.packet.reply_packet_path,
                        ListedFile::kMadeForCall);
   write_reply_packet(run, template_path, false);
-  write_log(run, 5, reason);
-  write_log(run, 21, "");
+  write_log(run, LogCode::kPlain, reason);
+  write_log(run, LogCode::kGammaEnd, "");
   close_log(run);
-  end_process(kExitRefused);
+  end_process(exit_status(ExitCode::kRefused));
 }

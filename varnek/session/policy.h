@@ -31,12 +31,12 @@ void choose_limits(Run& run);
 void set_limit_macros(MacroTable& table, int first_number,
                       const LimitSet& limits);
 
-// Refuses the call (ends the process with exit code 5), or sets the call's
+// Refuses the call (ends the process with ExitCode::kRefused), or sets the call's
 // limits and access level, @LIFILES, @LIMINUT, @LIKILOB, and looks for a
 // crazy hour.
 void admit_caller(Run& run);
 
 // Writes the refusal reply from the template, its response-list line and
-// the log lines, closes the log and ends with exit code 5.
+// the log lines, closes the log and ends with ExitCode::kRefused.
 [[noreturn]] void refuse_caller(Run& run, std::string_view template_path,
                                 std::string_view reason);

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kErrSessionFile = 7;
-constexpr int kLogCaller = 4;
-constexpr int kLogMailer = 19;
 constexpr char kDomainMark = '@';
 
 // One line of the session file after trimming: the value as written and the
@@ -149,11 +146,11 @@ void handle_session_line(Run& run, std::string_view raw_line) {
 void read_session_file(Run& run) {
   TextReader in;
   if (!in.open(run.session_path)) {
-    fatal_file_error(run, kErrSessionFile, run.session_path);
+    fatal_file_error(run, FileError::kSessionFile, run.session_path);
   }
   std::string line;
   while (read_session_line(in, line)) handle_session_line(run, line);
   in.close();
-  write_log(run, kLogCaller, run.session.sysop + " " + run.session.aka);
-  if (!run.session.mailer.empty()) write_log(run, kLogMailer, run.session.mailer);
+  write_log(run, LogCode::kRequestFrom, run.session.sysop + " " + run.session.aka);
+  if (!run.session.mailer.empty()) write_log(run, LogCode::kMailer, run.session.mailer);
 }

@@ -7,7 +7,8 @@ struct Run;
 
 // Reads the session file named by run.session_path into run.session, calls
 // the four per-line caller checks, sets @YOURAKA, @SYSSTAT and @REMSTAT and
-// writes log codes 4 and 19. A missing file ends the run (Err: 7).
+// writes LogCode::kRequestFrom and kMailer. A missing file ends the run
+// (FileError::kSessionFile).
 void read_session_file(Run& run);
 
 // Handles one piece of the session file as read (before trimming).

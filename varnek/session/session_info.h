@@ -56,7 +56,7 @@ struct CrazyHourState {
 
 // What admission fixed for the call.
 struct CallState {
-  LimitSet limits{10, 30, 2000};
+  LimitSet limits = kDefaultLimits;
   int32_t access_level = 1;
   int32_t minute_now = 0;  // minute of the day, taken once at admission
 };

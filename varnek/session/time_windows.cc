@@ -26,8 +26,6 @@ constexpr int32_t kTimeFieldWidth = 2;
 constexpr int32_t kWholeRest = std::numeric_limits<int32_t>::max();
 constexpr char kEveryDay[] = "*";
 constexpr char kCrazyLogText[] = "CrazyHour Limits veraendert";
-constexpr int kErrCrazyTemplate = 20;
-constexpr int kErrReplyPacket = 5;
 
 // Takes the text before the first blank of rest as a field; rest keeps what
 // follows that blank, leading blanks removed. Without a blank the field is
@@ -60,16 +58,16 @@ void append_crazy_template(Run& run) {
   const std::string& packet_path = run.packet.reply_packet_path;
   TextWriter other;
   TextWriter* packet = open_reply_message(run, other);
-  if (packet == nullptr) fatal_file_error(run, kErrReplyPacket, packet_path);
+  if (packet == nullptr) fatal_file_error(run, FileError::kReplyPacket, packet_path);
   TextReader crazy;
   if (!crazy.open(run.settings.crazytemplate)) {
-    report_file_error(run, kErrCrazyTemplate, run.settings.crazytemplate);
+    report_file_error(run, FileError::kCrazyTemplate, run.settings.crazytemplate);
     return;
   }
   bool written = copy_template(run.macros, crazy, *packet);
   crazy.close();
   other.close();
-  if (!written) fatal_file_error(run, kErrReplyPacket, packet_path);
+  if (!written) fatal_file_error(run, FileError::kReplyPacket, packet_path);
 }
 
 }  // namespace
@@ -118,7 +116,7 @@ void find_crazy_hour_on(Run& run, int32_t weekday) {
   for (const std::string& entry : run.settings.crazyhour) {
     if (crazy_entry_applies(entry, run.call.minute_now, weekday, run.crazy)) {
       run.crazy.in_force = true;
-      write_log(run, 5, kCrazyLogText);
+      write_log(run, LogCode::kPlain, kCrazyLogText);
       return;
     }
   }

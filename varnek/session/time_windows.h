@@ -36,5 +36,6 @@ void find_crazy_hour(Run& run);
 int32_t scale_limit(int32_t limit, double factor);
 
 // Scales the call's limits, sets @CHFILES, @CHMINUT, @CHKILOB and appends
-// the crazy template to the reply packet (Err: 20 is not fatal).
+// the crazy template to the reply packet (FileError::kCrazyTemplate is not
+// fatal).
 void apply_crazy_hour(Run& run);
