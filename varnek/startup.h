@@ -10,9 +10,10 @@ struct Run;
 std::string varnek_banner();
 
 // Runs varnek with the arguments after the program name and returns the
-// exit code (0, or 5 and 15 from inside the run, which end the process).
+// exit code: 0, or 5 for a refused call (15 ends the process from inside
+// the run, through the fatal exit).
 int run_varnek(Run& run, const std::vector<std::string>& args);
 
-// The session run: configuration, bell, session file, admission, requests,
-// then the normal end. Returns 0.
+// The session run: configuration, bell, session file, admission, then the
+// refusal (returns 5) or the requests and the normal end (returns 0).
 int run_session(Run& run);

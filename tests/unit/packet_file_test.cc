@@ -15,8 +15,8 @@
 
 #include "common/host/clock.h"
 #include "varnek/reply/packet.h"
+#include "varnek/reply/reply_message.h"
 #include "varnek/reply/unique_name.h"
-#include "varnek/requests/report.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 

@@ -1,4 +1,4 @@
-// Tests of the response list writer and the report texts.
+// Tests of the report texts, the response list writer and the reply message.
 #include "varnek/requests/report.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "varnek/reply/macro_table.h"
+#include "varnek/reply/reply_message.h"
+#include "varnek/requests/response_list.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 

@@ -13,7 +13,6 @@
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
-#include "varnek/session/time_windows.h"
 
 namespace {
 
@@ -112,6 +111,10 @@ bool close_message(TextWriter& out, std::string_view tearline) {
          out.write_raw(std::string_view(kPacketEnd, sizeof kPacketEnd));
 }
 
+std::string version_tearline() {
+  return std::string(kTextTearlineHead) + VARNEK_TARGET_TAG + "\r\n";
+}
+
 bool copy_text_file(TextReader& in, TextWriter& out) {
   // Lines go out together, in writes of up to kCopyBatch bytes, as a
   // template's do.
@@ -170,7 +173,6 @@ void write_reply_packet(Run& run, std::string_view template_path,
     packet_write_failed(run, kErrReplyPacket, run.packet.reply_packet_path);
   }
   write_reply_text(run, template_path, message_continues);
-  if (message_continues && run.crazy.in_force) apply_crazy_hour(run);
 }
 
 TextWriter* open_reply_message(Run& run, TextWriter& other) {
@@ -178,6 +180,10 @@ TextWriter* open_reply_message(Run& run, TextWriter& other) {
   if (run.packet.reply_finished) return nullptr;
   // No packet of this run is open: the file at the path is appended to.
   return other.open(run.packet.reply_packet_path, OpenMode::kAppend) ? &other : nullptr;
+}
+
+bool write_message_end(TextWriter& out) {
+  return close_message(out, version_tearline());
 }
 
 void finish_reply_packet(Run& run) {
@@ -209,8 +215,7 @@ void write_text_packet(Run& run, std::string_view subject,
     packet_write_failed(run, kErrTextPacket, path);
   }
   in.close();
-  std::string tearline = std::string(kTextTearlineHead) + VARNEK_TARGET_TAG + "\r\n";
-  if (!close_message(out, tearline) || !finish_packet(packet.text)) {
+  if (!write_message_end(out) || !finish_packet(packet.text)) {
     packet_write_failed(run, kErrTextPacket, path);
   }
   packet.text_packet_path = path;
