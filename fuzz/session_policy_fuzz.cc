@@ -2,7 +2,7 @@
 // admission steps that return (limits, no-request hours, crazy hour).
 //
 // Input: configuration lines, a 0x1E byte, then the session file. The
-// refusals themselves end the process and are not reached from here.
+// refusals themselves are sent by the run sequence and not reached from here.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -7,6 +7,7 @@
 #include "common/version.h"
 #include "varnek/config/config_check.h"
 #include "varnek/config/config_reader.h"
+#include "varnek/refusal.h"
 #include "varnek/requests/request_loop.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
@@ -72,7 +73,8 @@ int run_session(Run& run) {
   read_configuration(run);
   ring_bell(run);
   read_session_file(run);
-  admit_caller(run);  // a refused call ends in here with exit code 5
+  Admission admission = admit_caller(run);
+  if (admission != Admission::kServed) return refuse_caller(run, admission);
   process_requests(run);
   console_write("\n\nDas war's...\n");
   write_log(run, LogCode::kGammaEnd, "");

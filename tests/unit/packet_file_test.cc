@@ -15,8 +15,8 @@
 
 #include "common/host/clock.h"
 #include "varnek/reply/packet.h"
+#include "varnek/reply/reply_message.h"
 #include "varnek/reply/unique_name.h"
-#include "varnek/requests/report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -200,8 +200,7 @@ TEST_F(PacketFileTest, AFileSwappedInUnderTheReplyNameGetsNothing) {
   fs::remove(final_name);
   scratch_.write("pkt/" + final_name.filename().string(), "SWAPPED");
   EXPECT_TRUE(append_to_reply(run_, "ZEILE\n"));
-  EXPECT_EXIT(write_footer(run_),
-              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
+  EXPECT_EXIT(write_footer(run_), ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_bytes(final_name), "SWAPPED");
 }

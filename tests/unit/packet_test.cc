@@ -17,10 +17,12 @@
 #include "common/host/clock.h"
 #include "common/host/path.h"
 #include "varnek/reply/macro_table.h"
+#include "varnek/reply/reply_message.h"
 #include "varnek/reply/unique_name.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
+#include "varnek/session/policy.h"
 
 namespace fs = std::filesystem;
 
@@ -361,11 +363,18 @@ TEST_F(PacketTest, CharacterSetKludgeComesLast) {
   EXPECT_EQ(first.body, "Hallo Erika Test,\r\nvon 2:240/100.\r\nTschuess");
 }
 
+// A reply that continues is left open, and the crazy hour's text goes into
+// it right after the template.
 TEST_F(PacketTest, ContinuedReplyTakesTheCrazyHourText) {
   write("crazy.txt", "Crazy: @CHFILES\r\n");
   run_.settings.crazytemplate = path("crazy.txt");
   run_.crazy = CrazyHourState{true, 2.0, 1.0, 1.0};
-  Packet packet = reply("twit.txt", true);
+  new_packet_path(run_);
+  write_reply_packet(run_, path("twit.txt"), true);
+  apply_crazy_hour(run_);
+  append_crazy_template(run_);
+  ASSERT_TRUE(run_.packet.reply.in_progress());
+  Packet packet = parse_packet(read_bytes(run_.packet.reply.temp_host));
   EXPECT_EQ(packet.body.substr(packet.body.find("Tschuess")),
             "TschuessCrazy:       20\r\n");
 }

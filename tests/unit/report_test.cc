@@ -1,4 +1,4 @@
-// Tests of the response list writer and the report texts.
+// Tests of the report texts, the response list writer and the reply message.
 #include "varnek/requests/report.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "varnek/reply/macro_table.h"
+#include "varnek/reply/reply_message.h"
 #include "varnek/run/fatal.h"
+#include "varnek/requests/response_list.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
@@ -181,8 +183,7 @@ TEST_F(ReportFilesTest, FooterEndsTheMessageAndThePacket) {
 }
 
 TEST_F(ReportFilesTest, MissingFooterEndsTheRunWithoutTearline) {
-  EXPECT_EXIT(write_footer(run),
-              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
+  EXPECT_EXIT(write_footer(run), ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   EXPECT_EQ(read("reply.pkt"), "HEAD");
   std::string text = log();
   EXPECT_NE(text.find(" - Datei-Fehler-Nr: 11\r\n"), std::string::npos) << text;
@@ -191,8 +192,7 @@ TEST_F(ReportFilesTest, MissingFooterEndsTheRunWithoutTearline) {
 TEST_F(ReportFilesTest, ReplyPacketThatCannotBeWrittenEndsTheRun) {
   write("footer.txt", "Gruss\n");
   run.packet.reply_packet_path = path("missing/reply.pkt");
-  EXPECT_EXIT(write_footer(run),
-              ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
+  EXPECT_EXIT(write_footer(run), ::testing::ExitedWithCode(exit_status(ExitCode::kFatal)), "");
   std::string text = log();
   EXPECT_NE(text.find(" - Datei-Fehler-Nr:  5\r\n"), std::string::npos) << text;
 }

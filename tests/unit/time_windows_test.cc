@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "varnek/reply/macro_table.h"
+#include "varnek/reply/reply_message.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
+#include "varnek/session/policy.h"
 
 namespace fs = std::filesystem;
 
@@ -189,9 +191,12 @@ class CrazyHourTest : public ::testing::Test {
   ::Run run;
 };
 
+// What the reply's opening does in a crazy hour: the policy scales the
+// limits, the reply message takes the template with the scaled macros.
 TEST_F(CrazyHourTest, ScalesLimitsAndAppendsTheExpandedTemplate) {
   scratch.write("crazy.txt", "Files:@CHFILES   \nplain\n");
   apply_crazy_hour(run);
+  append_crazy_template(run);
   // 30 * 0.3 is 8.999... exactly, so 8.
   EXPECT_EQ(run.call.limits, (LimitSet{20, 8, 5000}));
   EXPECT_EQ(macro_value(run.macros, kChFiles), "      20");
@@ -202,6 +207,7 @@ TEST_F(CrazyHourTest, ScalesLimitsAndAppendsTheExpandedTemplate) {
 
 TEST_F(CrazyHourTest, MissingTemplateIsReportedAndLimitsScaledAllTheSame) {
   apply_crazy_hour(run);
+  append_crazy_template(run);
   EXPECT_EQ(run.call.limits, (LimitSet{20, 8, 5000}));
   EXPECT_EQ(macro_value(run.macros, kChKilob), "    5000");
   EXPECT_EQ(scratch.read("reply.pkt"), "HEAD");

@@ -14,10 +14,8 @@
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
-#include "varnek/session/time_windows.h"
 
 namespace {
-
 
 constexpr std::size_t kMaxPacketName = 35;     // to and from names
 constexpr std::size_t kMaxPacketSubject = 71;  // subject of a message
@@ -165,7 +163,6 @@ void write_reply_packet(Run& run, std::string_view template_path,
     packet_write_failed(run, FileError::kReplyPacket, run.packet.reply_packet_path);
   }
   write_reply_text(run, template_path, message_continues);
-  if (message_continues && run.crazy.in_force) apply_crazy_hour(run);
 }
 
 TextWriter* open_reply_message(Run& run, TextWriter& other) {
@@ -173,6 +170,10 @@ TextWriter* open_reply_message(Run& run, TextWriter& other) {
   if (run.packet.reply_finished) return nullptr;
   // No packet of this run is open: the file at the path is appended to.
   return other.open(run.packet.reply_packet_path, OpenMode::kAppend) ? &other : nullptr;
+}
+
+bool write_message_end(TextWriter& out) {
+  return close_message(out, varnek_tearline());
 }
 
 void finish_reply_packet(Run& run) {
@@ -204,7 +205,7 @@ void write_text_packet(Run& run, std::string_view subject,
     packet_write_failed(run, FileError::kTextPacket, path);
   }
   in.close();
-  if (!close_message(out, varnek_tearline()) || !finish_packet(packet.text)) {
+  if (!write_message_end(out) || !finish_packet(packet.text)) {
     packet_write_failed(run, FileError::kTextPacket, path);
   }
   packet.text_packet_path = path;

@@ -20,8 +20,8 @@ void new_packet_path(Run& run);
 // Writes the reply packet started by new_packet_path: headers, kludges and
 // the template text. When the message does not continue, the refusal
 // tearline and the packet end close it and it is put under its name; when
-// it continues, it is left open and the crazy hour, when in force, appends
-// its text. A packet that cannot be created or written ends the run
+// it continues, it is left open for the reply message to append to. A
+// packet that cannot be created or written ends the run
 // (FileError::kReplyPacket), as does a missing template (kTemplate).
 void write_reply_packet(Run& run, std::string_view template_path,
                         bool message_continues);
@@ -31,6 +31,11 @@ void write_reply_packet(Run& run, std::string_view template_path,
 // appending at the reply packet path. Null when there is none (also after
 // the packet is complete).
 TextWriter* open_reply_message(Run& run, TextWriter& other);
+
+// Ends a message that goes out whole (a text packet, the reply after its
+// footer): the tearline with the version, the NUL that ends the text and the
+// two that end the packet. False when out could not take them.
+bool write_message_end(TextWriter& out);
 
 // Puts the complete reply packet under its reserved name; a failure ends
 // the run (FileError::kReplyPacket). Nothing to do when no packet of the run is open.

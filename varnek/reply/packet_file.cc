@@ -102,6 +102,8 @@ int64_t packet_reservation_owner(std::string_view target, int32_t task) {
 }
 
 bool start_packet(Run& run, PacketFile& packet, std::string& path_text) {
+  // From here on a fatal exit must not leave half a packet behind.
+  run.fatal_cleanup = discard_unfinished_packets;
   discard_packet(packet);
   const std::string dir = packet_directory(run);
   // No limit on the draws: a name that is taken is passed over as long as

@@ -36,8 +36,8 @@ bool finish_packet(PacketFile& packet);
 void discard_packet(PacketFile& packet);
 
 // Removes the temporaries and reserved names of the run's packets not
-// finished; the fatal exit calls it, so that no listed name holds half a
-// packet.
+// finished. start_packet hands it to the fatal exit (run.fatal_cleanup), so
+// that no listed name holds half a packet.
 void discard_unfinished_packets(Run& run);
 
 // Removes the temporaries and reservations in PKTPATH that runs of this

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/packet.h"
+#include "varnek/reply/reply_message.h"
 #include "varnek/requests/index_lookup.h"
 #include "varnek/requests/index_passes.h"
 #include "varnek/requests/long_names.h"
@@ -19,10 +20,12 @@
 #include "varnek/requests/request_line.h"
 #include "varnek/requests/name_passes.h"
 #include "varnek/requests/open_patterns.h"
+#include "varnek/requests/response_list.h"
 #include "varnek/requests/set_opening.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
+#include "varnek/session/policy.h"
 
 namespace {
 
@@ -107,6 +110,11 @@ void read_request_list(Run& run) {
 void open_reply(Run& run) {
   new_packet_path(run);
   write_reply_packet(run, run.settings.vnheader, true);
+  // The crazy template shows the scaled limits; the passes keep to them.
+  if (run.crazy.in_force) {
+    apply_crazy_hour(run);
+    append_crazy_template(run);
+  }
   {
     HeldLogLines held(run, LogCode::kFrec);
     for (const std::string& line : run.tables.hmrequest) {

@@ -8,7 +8,6 @@
 #include "common/host/files.h"
 #include "common/text.h"
 #include "common/version.h"
-#include "varnek/reply/packet_file.h"
 #include "varnek/run/error_report.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -62,8 +61,8 @@ void fatal_exit(Run& run) {
   write_log(run, LogCode::kAborted, kAbortText);
   log_fatal_abort(run, kAbortText);
   int closed = close_all_files();
-  // A packet left unfinished must not be found under a listed name.
-  discard_unfinished_packets(run);
+  // What an upper room left half done (an unfinished packet) is undone.
+  if (run.fatal_cleanup != nullptr) run.fatal_cleanup(run);
   console_write(format_text("Anzahl der geschlossenen Files = %d\n", closed));
   end_process(exit_status(ExitCode::kFatal));
 }

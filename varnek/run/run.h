@@ -35,6 +35,10 @@ struct Run {
   std::string staging_dir;  // this call's own directory below TEMPDIR, once made
   bool staging_refused = false;  // the task's TEMPDIR was found not to be ours
   std::string our_address;  // chosen own address without point (LogCode::kOurAka)
+  // What the fatal exit undoes before the process ends: the packet writer
+  // sets it when it starts a packet, so that no listed name holds half a
+  // packet. Null while nothing needs undoing.
+  void (*fatal_cleanup)(Run& run) = nullptr;
   RequestTables tables;
   Counters counters;
   IndexPass pass = IndexPass::kHardDisk;

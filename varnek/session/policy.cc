@@ -3,14 +3,8 @@
 
 #include <string>
 
-#include "common/host/commands.h"
-#include "common/host/console.h"
 #include "common/text.h"
 #include "varnek/reply/macro_table.h"
-#include "varnek/reply/packet.h"
-#include "varnek/requests/report.h"
-#include "varnek/run/fatal.h"
-#include "varnek/run/log.h"
 #include "varnek/run/run.h"
 #include "varnek/session/time_windows.h"
 
@@ -24,11 +18,6 @@ constexpr char kLimitMacroFormat[] = "%8d";
 constexpr int32_t kUnknownCallerLevel = 1;
 constexpr int32_t kKnownCallerLevel = 2;
 constexpr int32_t kProtectedCallerLevel = 3;
-
-constexpr char kReasonTwit[] = "Twituser";
-constexpr char kReasonSlow[] = "Zu niedriege Baudrate";
-constexpr char kReasonNoRequest[] = "Event kein Request";
-constexpr char kNoRequestConsole[] = "\nEvent kein Request...\n";
 
 bool equals_any(std::string_view value, const std::vector<std::string>& list) {
   for (const std::string& entry : list) {
@@ -135,35 +124,26 @@ void set_limit_macros(MacroTable& table, int first_number,
                   format_text(kLimitMacroFormat, limits.kilobytes));
 }
 
-void admit_caller(Run& run) {
+Admission admit_caller(Run& run) {
   const CallerClass& caller = run.caller;
-  const Settings& settings = run.settings;
-  if (caller.is_twit() && !caller.favoured) {
-    refuse_caller(run, settings.twittemplate, kReasonTwit);
-  }
+  if (caller.is_twit() && !caller.favoured) return Admission::kTwit;
   // A favoured twit is not checked for speed.
-  if (!caller.is_twit() && caller.too_slow) {
-    refuse_caller(run, settings.slowtemplate, kReasonSlow);
-  }
+  if (!caller.is_twit() && caller.too_slow) return Admission::kSlow;
   run.call.minute_now = minute_of_day();
   if (!caller.favoured && in_no_request_hours(run, run.call.minute_now)) {
-    console_write(kNoRequestConsole);
-    refuse_caller(run, settings.noreqtemplate, kReasonNoRequest);
+    return Admission::kNoRequestTime;
   }
   choose_limits(run);
   set_limit_macros(run.macros, kLiFiles, run.call.limits);
   find_crazy_hour(run);
+  return Admission::kServed;
 }
 
-void refuse_caller(Run& run, std::string_view template_path,
-                   std::string_view reason) {
-  new_packet_path(run);
-  // A response list that cannot be opened only loses this line.
-  append_response_line(run, run.packet.reply_packet_path,
-                       ListedFile::kMadeForCall);
-  write_reply_packet(run, template_path, false);
-  write_log(run, LogCode::kPlain, reason);
-  write_log(run, LogCode::kGammaEnd, "");
-  close_log(run);
-  end_process(exit_status(ExitCode::kRefused));
+void apply_crazy_hour(Run& run) {
+  const CrazyHourState& crazy = run.crazy;
+  LimitSet scaled{scale_limit(run.call.limits.files, crazy.files_factor),
+                  scale_limit(run.call.limits.minutes, crazy.minutes_factor),
+                  scale_limit(run.call.limits.kilobytes, crazy.kilobytes_factor)};
+  set_limit_macros(run.macros, kChFiles, scaled);
+  run.call.limits = scaled;
 }

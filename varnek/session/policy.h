@@ -31,12 +31,19 @@ void choose_limits(Run& run);
 void set_limit_macros(MacroTable& table, int first_number,
                       const LimitSet& limits);
 
-// Refuses the call (ends the process with ExitCode::kRefused), or sets the call's
-// limits and access level, @LIFILES, @LIMINUT, @LIKILOB, and looks for a
-// crazy hour.
-void admit_caller(Run& run);
+// What admission decides for a call.
+enum class Admission {
+  kServed,         // the requests are answered
+  kTwit,           // a twit (by name, address or mailer) that is not favoured
+  kSlow,           // a caller below MINSPEED that is no twit
+  kNoRequestTime,  // a caller that is not favoured, in the no-request hours
+};
 
-// Writes the refusal reply from the template, its response-list line and
-// the log lines, closes the log and ends with ExitCode::kRefused.
-[[noreturn]] void refuse_caller(Run& run, std::string_view template_path,
-                                std::string_view reason);
+// Decides whether the call is served; writes nothing of the reply. A served
+// call gets its limits and access level, @LIFILES, @LIMINUT, @LIKILOB, and
+// the crazy hour that applies now (logged when one does).
+Admission admit_caller(Run& run);
+
+// Scales the call's limits by the crazy hour's factors and sets @CHFILES,
+// @CHMINUT, @CHKILOB to the scaled limits.
+void apply_crazy_hour(Run& run);

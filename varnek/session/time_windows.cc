@@ -1,4 +1,4 @@
-// Time windows: the clock, no-request hours, crazy hours and their limits.
+// Time windows: the clock, no-request hours, crazy hours and their factors.
 #include "varnek/session/time_windows.h"
 
 #include <cmath>
@@ -7,15 +7,9 @@
 #include <string>
 
 #include "common/host/clock.h"
-#include "common/host/text_file.h"
 #include "common/text.h"
-#include "varnek/reply/expansion.h"
-#include "varnek/reply/macro_table.h"
-#include "varnek/reply/packet.h"
-#include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
-#include "varnek/session/policy.h"
 
 namespace {
 
@@ -49,25 +43,6 @@ int32_t no_request_end(std::string_view entry) {
   std::string end_text = text_right(entry, text_pos(entry, " "));
   text_ltrim(end_text);
   return read_time_of_day(end_text);
-}
-
-// Appends the crazy template to the reply packet. A missing template is
-// reported and skipped; a reply packet that cannot take the text ends the
-// run, so that a truncated report is never passed on as complete.
-void append_crazy_template(Run& run) {
-  const std::string& packet_path = run.packet.reply_packet_path;
-  TextWriter other;
-  TextWriter* packet = open_reply_message(run, other);
-  if (packet == nullptr) fatal_file_error(run, FileError::kReplyPacket, packet_path);
-  TextReader crazy;
-  if (!crazy.open(run.settings.crazytemplate)) {
-    report_file_error(run, FileError::kCrazyTemplate, run.settings.crazytemplate);
-    return;
-  }
-  bool written = copy_template(run.macros, crazy, *packet);
-  crazy.close();
-  other.close();
-  if (!written) fatal_file_error(run, FileError::kReplyPacket, packet_path);
 }
 
 }  // namespace
@@ -135,14 +110,4 @@ int32_t scale_limit(int32_t limit, double factor) {
   if (product <= static_cast<long double>(kLowest)) return kLowest;
   if (product >= static_cast<long double>(kHighest)) return kHighest;
   return static_cast<int32_t>(product);  // truncates toward zero
-}
-
-void apply_crazy_hour(Run& run) {
-  const CrazyHourState& crazy = run.crazy;
-  LimitSet scaled{scale_limit(run.call.limits.files, crazy.files_factor),
-                  scale_limit(run.call.limits.minutes, crazy.minutes_factor),
-                  scale_limit(run.call.limits.kilobytes, crazy.kilobytes_factor)};
-  set_limit_macros(run.macros, kChFiles, scaled);
-  append_crazy_template(run);
-  run.call.limits = scaled;
 }

@@ -34,8 +34,3 @@ void find_crazy_hour(Run& run);
 
 // limit * factor, truncated toward zero, clamped to 32 bits.
 int32_t scale_limit(int32_t limit, double factor);
-
-// Scales the call's limits, sets @CHFILES, @CHMINUT, @CHKILOB and appends
-// the crazy template to the reply packet (FileError::kCrazyTemplate is not
-// fatal).
-void apply_crazy_hour(Run& run);

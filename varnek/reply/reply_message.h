@@ -1,0 +1,24 @@
+// The reply message: every text appended to it after its head, up to its end.
+#pragma once
+
+#include <string_view>
+
+struct Run;
+
+// Appends text to the reply message (text mode), in one write on the
+// packet's descriptor. False when it could not.
+bool append_to_reply(Run& run, std::string_view text);
+
+// Appends the crazy template, expanded, to the reply message. A missing
+// template is reported (FileError::kCrazyTemplate) and skipped; a reply packet that cannot
+// take the text ends the run (FileError::kReplyPacket).
+void append_crazy_template(Run& run);
+
+// Appends the VNNOTFOUND template (FileError::kNotFoundText not fatal; nothing when the key
+// names no file). A reply packet that cannot take it ends the run (FileError::kReplyPacket).
+void write_not_found_text(Run& run);
+
+// Appends VNFOOTER, then the packet writer's message end (FileError::kFooter fatal),
+// and puts the complete packet under its name. A reply packet that cannot
+// take them ends the run (FileError::kReplyPacket).
+void write_footer(Run& run);
