@@ -13,8 +13,8 @@
 
 #include "varnek/reply/macro_table.h"
 #include "varnek/reply/reply_message.h"
-#include "varnek/run/fatal.h"
 #include "varnek/requests/response_list.h"
+#include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
