@@ -54,8 +54,8 @@ bool matches_long_name(std::string_view request, std::string_view name_key);
 class LongNameMatches {
  public:
   // Starts the walk of run.long_names (open or not) for a request table of
-  // that many requests, counting against bound; the requests tried by name
-  // from the start are looked up before the first long name is met.
+  // that many requests; the requests matched against every long name count
+  // against bound, which lasts for the call.
   void start(Run& run, std::size_t requests, OpenPatternBound& bound);
   // Request k is tried by name from now on; its long names are looked up
   // before the next long name is met.
