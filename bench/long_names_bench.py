@@ -6,6 +6,12 @@ characters, in areas of 10,000 files, with a long-name index (tolvik -H),
 then measures varnek calls of --requests plain long names (each names one
 file, spread over the whole base) and of 20, the median of --runs runs each,
 with the peak RSS of the call. Only the requested files exist on disk.
+
+Then two hostile calls of --requests lines each, under the default
+MAXOPENPATTERNS 200: same-lead (L*0 to L*9999: one beginning that every
+long name has, the tails match nothing) and leading-star (*-X0.TAR.GZ to
+*-X9999.TAR.GZ: no 8.3 form, only long names can meet them). Each sends
+nothing, lets 200 through and refuses the rest as (Max Open).
 """
 
 import argparse
@@ -71,7 +77,8 @@ def call(root, varnek, requests, runs):
                   "REQUESTLIST call.req\r\nRESPONSELIST call.rsp\r\n"
                   "REMOTESTATUS PROTECTED\r\nSYSTEMSTATUS LISTED\r\n")
     with open(os.path.join(root, "call.req"), "w", newline="") as out:
-        out.write("".join(name_of(n) + "\r\n" for n in requests))
+        out.write("".join((n if isinstance(n, str) else name_of(n)) + "\r\n"
+                          for n in requests))
     times, peak = [], 0.0
     for _ in range(runs):
         for entry in os.listdir(os.path.join(root, "PKT")):
@@ -84,6 +91,11 @@ def call(root, varnek, requests, runs):
     with open(os.path.join(root, "call.rsp"), "rb") as listed:
         sent = sum(1 for line in listed if line.strip())
     return statistics.median(times), min(times), max(times), peak, sent
+
+
+def max_open_lines(root):
+    with open(os.path.join(root, "VARNEK.LOG"), "rb") as log:
+        return sum(1 for line in log if b"(Max Open)" in line)
 
 
 def main():
@@ -111,6 +123,18 @@ def main():
         median, low, high, peak, sent = call(root, varnek, chosen, args.runs)
         print("| %d | %d | %d | %.1f | %.1f-%.1f | %.1f |" %
               (args.files, count, sent, median, low, high, peak))
+    print()
+    print("| hostile call | lines | listed | refused | varnek ms | spread | peak RSS MB |")
+    print("|---|---|---|---|---|---|---|")
+    for label, lines in (("same-lead", ["L*%d" % i for i in range(args.requests)]),
+                         ("leading-star", ["*-X%d.TAR.GZ" % i for i in range(args.requests)])):
+        log = os.path.join(root, "VARNEK.LOG")
+        if os.path.exists(log):
+            os.remove(log)
+        median, low, high, peak, sent = call(root, varnek, lines, args.runs)
+        refused = max_open_lines(root) // args.runs
+        print("| %s | %d | %d | %d | %.1f | %.1f-%.1f | %.1f |" %
+              (label, len(lines), sent, refused, median, low, high, peak))
     print()
     print("tolvik -H: %.0f ms, peak RSS %.1f MB; long-name index %.1f MB" %
           (built, tolvik_rss, size))

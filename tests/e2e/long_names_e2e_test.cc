@@ -11,6 +11,7 @@
 
 #include "common/long_name_index.h"
 #include "served_fixture.h"
+#include "varnek/requests/long_names.h"
 
 namespace {
 
@@ -240,6 +241,138 @@ TEST_F(LongNamesCall, AnIndexBeyondSixtyFourMebibytesIsBuiltAndServed) {
   EXPECT_EQ(listed(), (Lines{host("AREA/binkd-1.1a-115.src.tar.gz"), host("AREA/keep-me-2.0.tar.gz"),
                              host("AREA/infozip-3.0.tar.gz")}));
   EXPECT_EQ(refusal_rows(), Lines{"N000007*.ZIP  Nicht gefunden"});
+}
+
+constexpr char kMaxOpenReason[] = "Zu viele Muster mit * oder ? vorn";
+
+// The report row of a refused request: its name in 14 columns, the reason.
+std::string refused_row(const std::string& name, const std::string& reason) {
+  return name + std::string(name.size() < 14 ? 14 - name.size() : 0, ' ') + reason;
+}
+
+Lines max_open_lines(const Lines& log) {
+  Lines lines;
+  for (const std::string& line : log) {
+    if (line.find("(Max Open)") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(LongNamesCall, LeadingWildcardsWithoutAnEightThreeFormCountWithLongNames) {
+  write_areas();
+  struct Case {
+    const char* what;
+    Lines config;
+    Lines refusals;
+  } cases[] = {
+      // "*-3.0.tar.gz" and "*.b.c" have no 8.3 form: only long names meet them.
+      {"with the long-name index", {"HDLONGINDEX HD.LNG", "MAXOPENPATTERNS 1"},
+       {refused_row("*.B.C", kMaxOpenReason)}},
+      {"without it they count for nothing and find nothing", {"MAXOPENPATTERNS 1"},
+       {refused_row("*-3.0.TAR.GZ", "Nicht gefunden"), refused_row("*.B.C", "Nicht gefunden"),
+        refused_row("BINKD*", "Nicht gefunden")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s_.write("VARNEK.LOG", "");
+    config_ = c.config;
+    ProgramResult r = call({"*-3.0.tar.gz", "*.b.c", "binkd*", "foo.zip"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(refusal_rows(), c.refusals);
+    Lines logged = c.refusals.size() == 1 ? Lines{"- (Max Open) *.B.C         "} : Lines{};
+    EXPECT_EQ(max_open_lines(log_tail()), logged);
+  }
+  EXPECT_EQ(listed(), Lines{host("AREA/FOO.ZIP")});
+  config_ = {"HDLONGINDEX HD.LNG", "MAXOPENPATTERNS 1"};
+  ASSERT_EQ(call({"*-3.0.tar.gz", "*.b.c", "binkd*", "foo.zip"}).exit_code, 0);
+  EXPECT_EQ(listed(), (Lines{host("AREA/FOO.ZIP"), host("AREA/infozip-3.0.tar.gz"),
+                             host("AREA/binkd-1.1a-115.src.tar.gz")}));
+}
+
+// Patterns of one beginning whose lookup costs more than its budget are
+// matched against every long name: the call's bound lets the first through
+// and refuses the others in the pass, reported and logged as the patterns
+// refused before the passes, and tried in the CD pass no more.
+TEST_F(LongNamesCall, SameLeadPatternsBeyondTheBudgetShareTheBound) {
+  constexpr int kNames = 2100;
+  std::vector<Entry> entries;
+  std::vector<std::pair<int32_t, std::string>> long_names;
+  for (int n = 1; n <= kNames; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "longfile-%04d.tar.gz", n);
+    entries.push_back({std::string(name).substr(0, 12), 1, "Lang " + std::to_string(n)});
+    long_names.push_back({n, name});
+  }
+  entries.push_back({"FOO.ZIP", 1, "Kurz"});
+  entries.push_back({"BAR.TXT", 1, "Text"});
+  write_set("HD", {{"AREA\\", "", 1}}, entries);
+  write_long("HD", long_names);
+  write_set("CD", {{"CDROM\\", "", 1}}, {{"LONGCD-0001.", 1, "Eins"}, {"LONGCD-X400.", 1, "Vier"}});
+  write_long("CD", {{1, "longcd-0001.tar.gz"}, {2, "longcd-x400.tar.gz"}});
+  for (const char* name : {"AREA/longfile-0001.tar.gz", "AREA/longfile-0042.tar.gz",
+                           "AREA/longfile-2100.tar.gz", "AREA/FOO.ZIP", "AREA/BAR.TXT",
+                           "CDROM/longcd-0001.tar.gz", "CDROM/longcd-x400.tar.gz"}) {
+    file(name, 10);
+  }
+  s_.make_dir("STAGE");
+  // Every long name of the set begins with "L": one walk of these costs
+  // more than the budget.
+  const int same_lead = static_cast<int>(kLongLookupTries / kNames) + 1;
+  Lines requests = {"*.zip", "*.txt", "l*0001.tar.gz"};
+  for (int i = 1; i < same_lead; ++i) requests.push_back("l*x" + std::to_string(i) + ".tar.gz");
+  // A plain long name and a pattern with a modest lead are never cut.
+  requests.push_back("longfile-0042.tar.gz");
+  requests.push_back("longfile-210*");
+  struct Case {
+    const char* what;
+    int bound;
+    Lines sent;              // the names in the report, long ones on their own line
+    std::size_t refused;     // same-lead patterns refused in the pass
+    bool txt_refused;        // "*.txt" refused before the passes
+  } cases[] = {
+      {"two let through", 4,
+       {"longfile-0001.tar.gz", "longfile-0042.tar.gz", "longfile-2100.tar.gz", "FOO.ZIP",
+        "BAR.TXT", "longcd-0001.tar.gz"},
+       static_cast<std::size_t>(same_lead) - 2, false},
+      {"used up before the passes", 1,
+       {"longfile-0042.tar.gz", "longfile-2100.tar.gz", "FOO.ZIP"},
+       static_cast<std::size_t>(same_lead), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s_.write("VARNEK.LOG", "");
+    config_ = {"HDLONGINDEX HD.LNG", "CDLONGINDEX CD.LNG", "CDMAININDEX CD.IDX",
+               "CDMAINPATHINDEX CD.PTH", "CDMAINDESCINDEX CD.DSC", "TEMPDIR STAGE",
+               "KLIMITFILES * 100", "MAXOPENPATTERNS " + std::to_string(c.bound)};
+    ProgramResult r = call(requests);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Lines sent;
+    for (const std::string& row : sent_rows()) {
+      if (row[0] != ' ') sent.push_back(row.substr(0, row.find(' ')));
+    }
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(listed().size(), c.sent.size());
+    // In request order: "*.TXT" refused before the passes, then the
+    // patterns refused in the pass, each shown, said and logged alike.
+    Lines want_rows;
+    Lines want_log;
+    auto refused = [&](const std::string& name) {
+      want_rows.push_back(refused_row(name, kMaxOpenReason));
+      std::string column = name + std::string(name.size() < 14 ? 14 - name.size() : 0, ' ');
+      want_log.push_back("- (Max Open) " + column);
+      EXPECT_NE(r.out.find("\nMaxOpen  " + want_rows.back()), std::string::npos) << name;
+    };
+    if (c.txt_refused) refused("*.TXT");
+    if (c.bound == 1) refused("L*0001.TAR.GZ");
+    // The second let through was tried and found nothing.
+    if (c.bound != 1) want_rows.push_back(refused_row("L*X1.TAR.GZ", "Nicht gefunden"));
+    for (int i = c.bound == 1 ? 1 : 2; i < same_lead; ++i) {
+      refused("L*X" + std::to_string(i) + ".TAR.GZ");
+    }
+    EXPECT_EQ(want_log.size(), c.refused + (c.txt_refused ? 1 : 0));
+    EXPECT_EQ(refusal_rows(), want_rows);
+    EXPECT_EQ(max_open_lines(log_tail()), want_log);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "tolvik/list_line.h"
 #include "varnek/requests/index_lookup.h"
 #include "varnek/requests/long_names.h"
+#include "varnek/requests/open_patterns.h"
+#include "varnek/run/run.h"
 
 namespace {
 
@@ -308,6 +310,12 @@ TEST(LongNameIndexTest, LongNamesMatchPlainAndWildcardRequests) {
       {"A*B", "a*b", true},
       {"A*B", "a*c", false},
       {"??", "*?", true},
+      // The text after the last "*" ends the name, or it does not match.
+      {"A*?Z", "abz", true},
+      {"A*?Z", "az", false},
+      {"*AB", "b", false},
+      {"*.TAR.GZ", "x.tar.gz", true},
+      {"*.TAR.GZ", "x.tar.gz.bak", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.request) + " / " + c.name);
@@ -367,6 +375,144 @@ TEST(LongNameIndexTest, ReportRowsOfLongNames) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(sent_file_rows(c.name, 42, c.description, c.own_line), c.rows);
   }
+}
+
+// A pass's long names: lookups of the patterns that share a beginning,
+// their budget of tries, the matches that can be held, and the call's bound
+// on requests matched against every long name. Whatever way a request
+// takes, it finds exactly the long names it matches.
+class LongNameLookups : public ::testing::Test {
+ protected:
+  // Long names longfile-NNNN.tar.gz for records 1 to kNames, and two
+  // others after them.
+  static constexpr int32_t kNames = 2100;
+
+  void SetUp() override {
+    Entries entries;
+    for (int32_t n = 1; n <= kNames; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "longfile-%04d.tar.gz", static_cast<int>(n));
+      entries.push_back({LongEntryKind::kMain, {n, name}});
+    }
+    entries.push_back({LongEntryKind::kMain, {kNames + 1, "infozip-3.0.tar.gz"}});
+    entries.push_back({LongEntryKind::kMain, {kNames + 2, "readme-first.txt"}});
+    for (const auto& entry : entries) names_.push_back({entry.second.first, entry.second.second});
+    s_.write("HD.LNG", make_long_name_index(entries));
+  }
+
+  // Runs one pass over the long names for the requests (upper case, cut)
+  // and gives, for each request, "refused" or the records it met.
+  std::vector<std::string> pass(const std::vector<std::string>& requests, int32_t bound,
+                                int passes = 1) {
+    ::Run run;
+    run.settings.maxopenpatterns = bound;
+    run.settings.hdlongindex = s_.path("HD.LNG");
+    for (const std::string& text : requests) {
+      run.tables.requests.push_back(Request{text, text, RequestOutcome::kNotSend, "", {}});
+    }
+    refuse_open_patterns(run);
+    OpenPatternBound open_bound;
+    open_bound.start(run);
+    std::vector<std::vector<int32_t>> met(requests.size());
+    for (int round = 0; round < passes; ++round) {
+      EXPECT_EQ(run.long_names.open(run.settings.hdlongindex), LongIndexOpen::kOpened);
+      LongNameMatches matches;
+      matches.start(run, requests.size(), open_bound);
+      for (std::size_t k = 0; k < requests.size(); ++k) {
+        if (run.tables.requests[k].outcome != RequestOutcome::kMaxOpen) matches.by_name(k);
+      }
+      matches.needed(1);
+      // Refusals come with the first lookups, before any long name is met.
+      for (uint32_t k : matches.refused()) {
+        EXPECT_EQ(round, 0) << k;
+        EXPECT_EQ(run.tables.requests[k].outcome, RequestOutcome::kMaxOpen);
+      }
+      met.assign(requests.size(), {});
+      std::vector<uint32_t> out;
+      for (std::size_t first = 1;;) {
+        std::size_t number = matches.next_from(first);
+        if (number == 0) break;
+        out.clear();
+        matches.matching(number, long_name_key(matches.name()), out);
+        EXPECT_TRUE(matches.refused().empty());
+        for (uint32_t k : out) met[k].push_back(static_cast<int32_t>(number));
+        first = number + 1;
+      }
+    }
+    std::vector<std::string> results;
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+      if (run.tables.requests[k].outcome == RequestOutcome::kMaxOpen) {
+        EXPECT_TRUE(met[k].empty()) << k;
+        results.push_back("refused");
+        continue;
+      }
+      std::vector<int32_t> want;
+      for (const auto& [number, name] : names_) {
+        if (matches_long_name(requests[k], long_name_key(name))) want.push_back(number);
+      }
+      std::sort(met[k].begin(), met[k].end());
+      EXPECT_EQ(met[k], want) << requests[k];
+      results.push_back(std::to_string(met[k].size()));
+    }
+    return results;
+  }
+
+  ScratchDir s_;
+  std::vector<std::pair<int32_t, std::string>> names_;
+};
+
+TEST_F(LongNameLookups, WhatTheBoundLetsThroughAndWhatItRefuses) {
+  using Strings = std::vector<std::string>;
+  // Patterns of the beginning "L" whose one walk costs more than the
+  // budget: kNames keys, each tried on every one of them.
+  const std::size_t over_budget = kLongLookupTries / kNames + 1;
+  Strings same_lead;
+  for (std::size_t i = 0; i < over_budget; ++i) same_lead.push_back("L*" + std::to_string(i) + ".TAR.GZ");
+  // As many patterns, each of a beginning of its own: every walk is short.
+  Strings own_leads;
+  for (std::size_t i = 0; i < over_budget; ++i) own_leads.push_back("LONGFILE-" + std::to_string(i) + "*");
+  const Strings normal = {"INFOZIP-3.0.TAR.GZ", "LONGFILE-00*", "READ*", "LONGFILE-0042.TAR.GZ"};
+  auto with = [](Strings head, const Strings& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  auto count_of = [](const Strings& results, const std::string& what) {
+    return static_cast<std::size_t>(std::count(results.begin(), results.end(), what));
+  };
+  struct Case {
+    const char* what;
+    Strings requests;
+    int32_t bound;
+    std::size_t refused;
+    std::vector<std::size_t> kept;  // requests never refused
+  };
+  std::vector<std::size_t> normal_at;
+  for (std::size_t k = 0; k < normal.size(); ++k) normal_at.push_back(over_budget + k);
+  std::vector<Case> cases = {
+      {"a normal call is never cut", normal, 1, 0, {0, 1, 2, 3}},
+      {"patterns of their own beginnings stay within the budget", with(own_leads, normal), 1, 0,
+       normal_at},
+      // The first three of the beginning go by every long name, in
+      // request order; plain names and short walks are never cut.
+      {"one beginning over the budget", with(same_lead, normal), 3, over_budget - 3,
+       {0, 1, 2, normal_at[0], normal_at[1], normal_at[2], normal_at[3]}},
+      {"no bound", with(same_lead, normal), 0, 0, {0, over_budget - 1}},
+      // "*.TAR.GZ" holds one of the two before the passes.
+      {"a leading star holds its count", with({"*.TAR.GZ"}, same_lead), 2, over_budget - 1,
+       {0, 1}},
+  };
+  // One pattern asked by so many requests that its matches cannot be held.
+  const std::size_t crowd = kMaxHeldLongMatches / kNames + 1;
+  cases.push_back({"too many matches to hold", Strings(crowd, "LONGFILE-*"), 2, crowd - 2, {0, 1}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Strings results = pass(c.requests, c.bound);
+    EXPECT_EQ(count_of(results, "refused"), c.refused);
+    for (std::size_t k : c.kept) EXPECT_NE(results[k], "refused") << k;
+  }
+  // A second pass on the same bound refuses nothing more and lets the same
+  // requests through.
+  EXPECT_EQ(pass(with(same_lead, normal), 3, 2), pass(with(same_lead, normal), 3, 1));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "varnek/requests/index_lookup.h"
 #include "varnek/requests/long_names.h"
+#include "varnek/requests/open_patterns.h"
 #include "varnek/requests/set_opening.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
@@ -138,6 +139,8 @@ class IndexPassLoop : public RecordVisitor {
     return run_.pass == IndexPass::kCd ? run_.settings.cdnameindex : run_.settings.hdnameindex;
   }
   void start_long_names();
+  bool long_names_needed();
+  void take_refusals();
   void visit_long(const char* bytes, std::size_t number);
 
   Run& run_;
@@ -146,6 +149,7 @@ class IndexPassLoop : public RecordVisitor {
   RecordScan scan_;
   std::size_t record_base_ = 0;  // the records before the block being scanned
   LongNameMatches long_names_;    // the long names of the pass
+  OpenPatternBound open_bound_;   // what is left of the call's bound, over both passes
   // While a record with a long name is tried: the name as written and
   // upper-cased.
   bool long_record_ = false;
@@ -171,6 +175,7 @@ IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
     states_[k].refused = run.tables.requests[k].outcome == RequestOutcome::kMaxOpen;
     describe(k);
   }
+  open_bound_.start(run);
 }
 
 void IndexPassLoop::describe(std::size_t k) {
@@ -278,14 +283,34 @@ void IndexPassLoop::set_role(std::size_t k) {
 }
 
 // The pass's long names start with the requests tried by name so far
-// looked up, and those still tried on every record noted.
+// looked up, and those still tried on every record noted. The lookups come
+// before the first record: a request the call's bound refuses for its long
+// names is then tried on no record of the pass.
 void IndexPassLoop::start_long_names() {
-  long_names_.start(run_, states_.size());
+  long_names_.start(run_, states_.size(), open_bound_);
   every_record_.clear();
   for (std::size_t k = 0; k < states_.size(); ++k) {
     ScanRole now = role(k);
     if (now == ScanRole::kByName) long_names_.by_name(k);
     if (now == ScanRole::kEveryRecord) every_record_.push_back(static_cast<uint32_t>(k));
+  }
+  long_names_needed();
+}
+
+// Whether a long name from the next record on can still meet a request;
+// the lookups this makes may refuse some.
+bool IndexPassLoop::long_names_needed() {
+  bool needed = long_names_.needed(record_base_ + 1);
+  take_refusals();
+  return needed;
+}
+
+// A request refused by the call's bound while its long names were looked
+// up is tried no more, in this pass or the next; its outcome is MaxOpen.
+void IndexPassLoop::take_refusals() {
+  for (uint32_t k : long_names_.refused()) {
+    states_[k].refused = true;
+    scan_.set_role(k, ScanRole::kNoRecord);
   }
 }
 
@@ -299,6 +324,7 @@ void IndexPassLoop::visit_long(const char* bytes, std::size_t number) {
   long_candidates_ = every_record_;
   std::string key = long_name_key(long_names_.name());
   long_names_.matching(number, key, long_candidates_);
+  take_refusals();
   if (long_candidates_.empty()) return;
   std::sort(long_candidates_.begin(), long_candidates_.end());
   long_candidates_.erase(std::unique(long_candidates_.begin(), long_candidates_.end()),
@@ -366,7 +392,7 @@ void IndexPassLoop::scan(MainIndexReader& reader) {
   start_long_names();
   // Once no request can change any more, the rest is not read; a record
   // with a long name may still meet a request the scan holds no name for.
-  while (!scan_.finished() || long_names_.needed(record_base_ + 1)) {
+  while (!scan_.finished() || long_names_needed()) {
     // After the first block, every request is tried by name or not at all.
     if (record_base_ > 0 && long_names_.done() && walk_by_name_index(reader)) return;
     // With a name index the first block is small: the lookups take over

@@ -9,6 +9,7 @@
 #include "varnek/run/error_report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
+#include "varnek/requests/open_patterns.h"
 #include "varnek/run/run.h"
 #include "varnek/scan/name_forms.h"
 
@@ -17,10 +18,25 @@ namespace {
 constexpr int kRecordShift = 32;
 constexpr uint64_t kRequestMask = 0xFFFFFFFFull;
 
+// Whether the text after a pattern's last "*" (the whole pattern without
+// one) can end the name: a cheap test that most names fail.
+bool tail_fits(std::string_view pattern, std::string_view name) {
+  const std::size_t star = pattern.rfind('*');
+  const std::string_view tail = star == std::string_view::npos ? pattern : pattern.substr(star + 1);
+  if (tail.size() > name.size()) return false;
+  if (star == std::string_view::npos && tail.size() != name.size()) return false;
+  const std::string_view end = name.substr(name.size() - tail.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (tail[i] != '?' && tail[i] != end[i]) return false;
+  }
+  return true;
+}
+
 // "*" and "?" over the whole name, without recursion: the last "*" seen is
 // the only point to come back to, so a pattern costs at most its length
 // times the name's.
 bool pattern_matches(std::string_view pattern, std::string_view name) {
+  if (!tail_fits(pattern, name)) return false;
   std::size_t p = 0;
   std::size_t n = 0;
   std::size_t star = std::string_view::npos;
@@ -57,6 +73,26 @@ void report_damaged(Run& run, const std::string& path) {
 
 std::greater<uint64_t> kSmallestFirst;
 
+constexpr unsigned kMaskBits = 64;
+
+// The characters of a text as bits (several characters may share one); a
+// pattern's wildcards need none. A name lacking a bit of a pattern's
+// characters cannot match it.
+uint64_t character_bits(std::string_view text) {
+  uint64_t bits = 0;
+  for (char c : text) {
+    if (c == '*' || c == '?') continue;
+    bits |= uint64_t{1} << (static_cast<unsigned char>(c) % kMaskBits);
+  }
+  return bits;
+}
+
+// The literal characters a request begins with: all of a plain name, those
+// before the first wildcard of a pattern.
+std::string_view lead_of(std::string_view text) {
+  return text.substr(0, std::min(text.find_first_of("*?"), text.size()));
+}
+
 }  // namespace
 
 void load_pass_long_names(Run& run, IndexPass pass) {
@@ -86,8 +122,9 @@ bool matches_long_name(std::string_view request, std::string_view name_key) {
   return pattern_matches(request, name_key);
 }
 
-void LongNameMatches::start(Run& run, std::size_t requests) {
+void LongNameMatches::start(Run& run, std::size_t requests, OpenPatternBound& bound) {
   run_ = &run;
+  bound_ = &bound;
   done_ = !run.long_names.is_open();
   reported_ = false;
   number_ = 0;
@@ -95,6 +132,8 @@ void LongNameMatches::start(Run& run, std::size_t requests) {
   queued_.assign(requests, false);
   queue_.clear();
   every_name_.clear();
+  over_.clear();
+  refused_.clear();
   pending_.clear();
 }
 
@@ -147,66 +186,118 @@ void LongNameMatches::matching(std::size_t number, std::string_view key,
     pending_.pop_back();
   }
   const std::vector<Request>& requests = run_->tables.requests;
-  for (uint32_t k : every_name_) {
-    if (matches_long_name(requests[k].xrequest, key)) out.push_back(k);
+  const uint64_t holds = character_bits(key);
+  for (const EveryName& every : every_name_) {
+    if ((every.needs & ~holds) != 0) continue;
+    if (matches_long_name(requests[every.request].xrequest, key)) out.push_back(every.request);
   }
 }
 
-// The requests queued since the last lookup, those of one name together,
-// are looked up for the records from first on.
+std::vector<uint32_t> LongNameMatches::refused() {
+  std::vector<uint32_t> given;
+  given.swap(refused_);
+  return given;
+}
+
+// The requests queued since the last lookup are looked up for the records
+// from first on: a plain name once for all its requests, the patterns of one
+// beginning in one walk of its keys.
 void LongNameMatches::look_up(std::size_t first) {
   if (queue_.empty() || done_) return;
   const std::vector<Request>& requests = run_->tables.requests;
   std::sort(queue_.begin(), queue_.end(), [&](uint32_t a, uint32_t b) {
-    int side = requests[a].xrequest.compare(requests[b].xrequest);
+    const std::string& text_a = requests[a].xrequest;
+    const std::string& text_b = requests[b].xrequest;
+    const bool wildcard_a = is_wildcard_name(text_a);
+    const bool wildcard_b = is_wildcard_name(text_b);
+    if (wildcard_a != wildcard_b) return wildcard_b;
+    int side = lead_of(text_a).compare(lead_of(text_b));
+    if (side == 0) side = text_a.compare(text_b);
     return side != 0 ? side < 0 : a < b;
   });
-  std::vector<uint32_t> group;
+  std::vector<Pattern> patterns;
   for (std::size_t i = 0; i < queue_.size() && !done_;) {
-    const std::string& text = requests[queue_[i]].xrequest;
-    group.clear();
-    while (i < queue_.size() && requests[queue_[i]].xrequest == text) group.push_back(queue_[i++]);
-    look_up_group(text, group, first);
+    const std::string_view lead = lead_of(requests[queue_[i]].xrequest);
+    const bool wildcard = is_wildcard_name(requests[queue_[i]].xrequest);
+    patterns.clear();
+    for (; i < queue_.size(); ++i) {
+      const std::string_view text = requests[queue_[i]].xrequest;
+      if (is_wildcard_name(text) != wildcard || lead_of(text) != lead) break;
+      if (patterns.empty() || patterns.back().text != text) patterns.push_back({text, {}});
+      patterns.back().requests.push_back(queue_[i]);
+    }
+    look_up_lead(lead, wildcard, patterns, first);
   }
   queue_.clear();
-  std::sort(every_name_.begin(), every_name_.end());
+  if (!done_) try_on_every_name();
+  over_.clear();
 }
 
-void LongNameMatches::look_up_group(std::string_view text, const std::vector<uint32_t>& group,
-                                    std::size_t first) {
+void LongNameMatches::look_up_lead(std::string_view lead, bool wildcard,
+                                   const std::vector<Pattern>& patterns, std::size_t first) {
   // No long name is empty.
-  if (text.empty()) return;
-  const bool wildcard = is_wildcard_name(text);
-  const std::size_t lead = wildcard ? text.find_first_of("*?") : text.size();
-  bool over = lead == 0;  // a pattern that may match any long name
+  if (patterns.front().text.empty()) return;
+  bool over = wildcard && lead.empty();  // patterns that may match any long name
   found_.clear();
   if (!over) {
-    const std::size_t room =
-        (kMaxHeldLongMatches - std::min(kMaxHeldLongMatches, pending_.size())) / group.size();
-    bool read = run_->long_names.find_keys(
-        text.substr(0, lead), wildcard, [&](std::string_view key, int32_t record) {
-          if (static_cast<std::size_t>(record) < first) return true;
-          if (wildcard && !pattern_matches(text, key)) return true;
-          if (found_.size() == room) {
-            over = true;
-            return false;
-          }
-          found_.push_back(record);
-          return true;
-        });
+    const std::size_t room = kMaxHeldLongMatches - std::min(kMaxHeldLongMatches, pending_.size());
+    std::size_t held = 0;
+    std::size_t tries = 0;
+    bool read = run_->long_names.find_keys(lead, wildcard, [&](std::string_view key,
+                                                                int32_t record) {
+      // A key met costs a try of every pattern, also one of a record passed.
+      if (wildcard) {
+        tries += patterns.size();
+        if (tries > kLongLookupTries) {
+          over = true;
+          return false;
+        }
+      }
+      if (static_cast<std::size_t>(record) < first) return true;
+      for (std::size_t p = 0; p < patterns.size(); ++p) {
+        if (wildcard && !pattern_matches(patterns[p].text, key)) continue;
+        held += patterns[p].requests.size();
+        if (held > room) {
+          over = true;
+          return false;
+        }
+        found_.emplace_back(record, static_cast<uint32_t>(p));
+      }
+      return true;
+    });
     if (!read) {
       check_damage();
       return;
     }
   }
   if (over) {
-    every_name_.insert(every_name_.end(), group.begin(), group.end());
+    for (const Pattern& pattern : patterns) {
+      over_.insert(over_.end(), pattern.requests.begin(), pattern.requests.end());
+    }
     return;
   }
-  for (int32_t record : found_) {
-    for (uint32_t k : group) {
+  for (const auto& [record, p] : found_) {
+    for (uint32_t k : patterns[p].requests) {
       pending_.push_back((uint64_t{static_cast<uint32_t>(record)} << kRecordShift) | k);
       std::push_heap(pending_.begin(), pending_.end(), kSmallestFirst);
     }
   }
+}
+
+// The requests whose lookups found too much are tried on every long name
+// from now on, those the call's bound lets through in request order; the
+// others are refused and tried no more.
+void LongNameMatches::try_on_every_name() {
+  std::sort(over_.begin(), over_.end());
+  const std::vector<Request>& requests = run_->tables.requests;
+  for (uint32_t k : over_) {
+    if (bound_->take(*run_, k)) {
+      every_name_.push_back({k, character_bits(requests[k].xrequest)});
+    } else {
+      run_->tables.requests[k].outcome = RequestOutcome::kMaxOpen;
+      refused_.push_back(k);
+    }
+  }
+  std::sort(every_name_.begin(), every_name_.end(),
+            [](const EveryName& a, const EveryName& b) { return a.request < b.request; });
 }
