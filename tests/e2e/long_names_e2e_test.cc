@@ -375,4 +375,47 @@ TEST_F(LongNamesCall, SameLeadPatternsBeyondTheBudgetShareTheBound) {
   }
 }
 
+// A pattern that sent a file in the hard-disk pass and is refused by the
+// bound in the CD pass keeps what it sent: it is tried there no more, and
+// the report does not list it as refused.
+TEST_F(LongNamesCall, APatternRefusedInTheCdPassKeepsWhatItSent) {
+  constexpr int kNames = 2100;
+  write_set("HD", {{"AREA\\", "", 1}},
+            {{"LONGFILE-000", 1, "Lang"}, {"FOO.ZIP", 1, "Kurz"}});
+  write_long("HD", {{1, "longfile-0001.tar.gz"}});
+  std::vector<Entry> entries;
+  std::vector<std::pair<int32_t, std::string>> long_names;
+  for (int n = 1; n <= kNames; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "longfile-%04d.tar.gz", n);
+    entries.push_back({std::string(name).substr(0, 12), 1, "CD " + std::to_string(n)});
+    long_names.push_back({n, name});
+  }
+  write_set("CD", {{"CDROM\\", "", 1}}, entries);
+  write_long("CD", long_names);
+  file("AREA/longfile-0001.tar.gz", 10);
+  file("AREA/FOO.ZIP", 10);
+  // "*.zip" takes the bound before the passes; in the CD set the patterns
+  // of the lead "L" cost more than a lookup's budget.
+  const int same_lead = static_cast<int>(kLongLookupTries / kNames) + 1;
+  Lines requests = {"*.zip", "l*0001.tar.gz"};
+  for (int i = 1; i < same_lead; ++i) requests.push_back("l*x" + std::to_string(i) + ".tar.gz");
+  config_ = {"HDLONGINDEX HD.LNG", "CDLONGINDEX CD.LNG", "CDMAININDEX CD.IDX",
+             "CDMAINPATHINDEX CD.PTH", "CDMAINDESCINDEX CD.DSC", "KLIMITFILES * 100",
+             "MAXOPENPATTERNS 1"};
+  ProgramResult r = call(requests);
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  Lines sent;
+  for (const std::string& row : sent_rows()) {
+    if (row[0] != ' ') sent.push_back(row.substr(0, row.find(' ')));
+  }
+  EXPECT_EQ(sent, (Lines{"longfile-0001.tar.gz", "FOO.ZIP"}));
+  EXPECT_EQ(listed().size(), 2u);
+  Lines rows = refusal_rows();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), refused_row("L*0001.TAR.GZ", kMaxOpenReason)), 0);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), refused_row("L*X1.TAR.GZ", kMaxOpenReason)), 1);
+  Lines logged = max_open_lines(log_tail());
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), "- (Max Open) L*0001.TAR.GZ "), 0);
+}
+
 }  // namespace

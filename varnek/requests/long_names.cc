@@ -294,7 +294,10 @@ void LongNameMatches::try_on_every_name() {
     if (bound_->take(*run_, k)) {
       every_name_.push_back({k, character_bits(requests[k].xrequest)});
     } else {
-      run_->tables.requests[k].outcome = RequestOutcome::kMaxOpen;
+      // A request that has sent files, or met a limit, keeps what it got:
+      // it is only tried no more.
+      Request& request = run_->tables.requests[k];
+      if (still_unsent(request.outcome)) request.outcome = RequestOutcome::kMaxOpen;
       refused_.push_back(k);
     }
   }
