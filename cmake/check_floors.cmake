@@ -1,10 +1,9 @@
 # Refuses a room of the tree whose files include a header of a room it may
 # not stand on. Run as a script:
-#   cmake -DROOM=varnek/reply -DALLOWED=common|varnek/run -DEXCEPT=... -P check_floors.cmake
+#   cmake -DROOM=varnek/reply -DALLOWED=common|varnek/run -P check_floors.cmake
 # ROOM is the directory checked (its own files only, not those below it);
 # ALLOWED the rooms it may include besides itself ("|" between them): a
-# header is in room R when its path is R and the file name. EXCEPT lists
-# "file>header" pairs that are allowed all the same ("|" between them).
+# header is in room R when its path is R and the file name.
 # Any other quoted include of the tree ("common/", "varnek/", "tolvik/")
 # fails the check with one line per include.
 cmake_minimum_required(VERSION 3.20)
@@ -14,7 +13,6 @@ if(NOT DEFINED ROOM OR NOT DEFINED SOURCE_DIR)
 endif()
 string(REPLACE "|" ";" allowed "${ALLOWED}")
 list(APPEND allowed "${ROOM}")
-string(REPLACE "|" ";" excepted "${EXCEPT}")
 
 file(GLOB files "${SOURCE_DIR}/${ROOM}/*.h" "${SOURCE_DIR}/${ROOM}/*.cc")
 set(refused "")
@@ -27,7 +25,7 @@ foreach(file ${files})
     endif()
     set(header "${CMAKE_MATCH_1}")
     get_filename_component(room "${header}" DIRECTORY)
-    if(room IN_LIST allowed OR "${relative}>${header}" IN_LIST excepted)
+    if(room IN_LIST allowed)
       continue()
     endif()
     string(APPEND refused "\n  ${relative} includes ${header}: ${room} is no room below ${ROOM}")

@@ -8,8 +8,8 @@
 
 #include "common/host/text_file.h"
 #include "fuzz/fuzz_support.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/reply/expansion.h"
-#include "varnek/reply/macro_table.h"
 
 namespace {
 

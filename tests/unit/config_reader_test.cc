@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/run/run.h"
 
 namespace {

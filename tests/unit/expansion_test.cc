@@ -12,7 +12,7 @@
 
 #include "common/host/clock.h"
 #include "common/host/text_file.h"
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/run/run.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 
 #include "common/host/clock.h"
 #include "common/host/path.h"
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/reply/reply_message.h"
 #include "varnek/reply/unique_name.h"
 #include "varnek/run/fatal.h"

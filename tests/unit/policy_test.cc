@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/run/run.h"
 
 TEST(PolicyTest, PrepareAddressPatternsCutsTheFirstTailThatOccurs) {

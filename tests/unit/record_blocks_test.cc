@@ -1,5 +1,5 @@
 // Tests of reading index records through a block of the records that follow.
-#include "varnek/requests/record_blocks.h"
+#include "common/record_blocks.h"
 
 #include <gtest/gtest.h>
 

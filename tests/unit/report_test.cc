@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/reply/reply_message.h"
 #include "varnek/requests/response_list.h"
 #include "varnek/run/fatal.h"

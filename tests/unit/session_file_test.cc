@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 

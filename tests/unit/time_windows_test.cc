@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/reply/reply_message.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"

@@ -5,21 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/host/text_file.h"
+#include "varnek/records/packet_context.h"
 
 struct Run;
-
-// A packet being written. Its final ".pkt" name is held by a symbolic link
-// that points nowhere (so a mailer given the name finds no file there), and
-// its bytes go to a temporary that only this process writes; the temporary
-// is renamed onto the link when the packet is complete.
-struct PacketFile {
-  TextWriter out;          // the temporary, open until the packet is complete
-  std::string final_host;  // the reserved name
-  std::string temp_host;   // the temporary
-  std::string owner;       // what the reservation link points to
-  bool in_progress() const { return !temp_host.empty(); }
-};
 
 // Draws names until one is free (a name that any entry holds is skipped),
 // reserves PKTPATH, the name and ".pkt", and opens its temporary. path_text

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "varnek/records/packet_context.h"
 #include "varnek/reply/packet.h"
-#include "varnek/reply/packet_context.h"
 
 // Offsets of the fields (type 2 packet header with the type 2+ fields,
 // followed by the fixed part of the packed message header).

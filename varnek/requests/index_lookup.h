@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/index_records.h"
-#include "varnek/requests/request_tables.h"
+#include "varnek/records/request_tables.h"
 
 struct Run;
 

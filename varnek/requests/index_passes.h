@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/index_records.h"
-#include "varnek/requests/request_tables.h"
+#include "varnek/records/request_tables.h"
 
 struct Counters;
 struct Run;

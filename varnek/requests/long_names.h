@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/long_name_index.h"
-#include "varnek/requests/request_tables.h"
+#include "varnek/records/request_tables.h"
 
 struct Run;
 class OpenPatternBound;

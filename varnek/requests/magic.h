@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/host/clock.h"
-#include "varnek/requests/request_tables.h"
+#include "varnek/records/request_tables.h"
 
 struct Run;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "varnek/requests/request_tables.h"
+#include "varnek/records/request_tables.h"
 
 struct Run;
 

@@ -9,7 +9,7 @@
 #include "common/host/text_file.h"
 #include "common/index_records.h"
 #include "common/text.h"
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/reply/packet.h"
 #include "varnek/reply/reply_message.h"
 #include "varnek/requests/index_lookup.h"

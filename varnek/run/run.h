@@ -6,12 +6,12 @@
 
 #include "common/host/text_file.h"
 #include "common/long_name_index.h"
-#include "varnek/config/settings.h"
-#include "varnek/reply/macro_table.h"
-#include "varnek/reply/packet_context.h"
-#include "varnek/requests/request_tables.h"
+#include "varnek/records/macro_table.h"
+#include "varnek/records/packet_context.h"
+#include "varnek/records/request_tables.h"
+#include "varnek/records/session_info.h"
+#include "varnek/records/settings.h"
 #include "varnek/run/log.h"
-#include "varnek/session/session_info.h"
 
 inline constexpr char kConfigFileName[] = "varnek.cfg";
 

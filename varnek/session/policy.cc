@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/run/run.h"
 #include "varnek/session/time_windows.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/host/text_file.h"
 #include "common/text.h"
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"

@@ -1,5 +1,5 @@
 // Records of a held index file read a few at a time, for the files of one area or family that follow each other.
-#include "varnek/requests/record_blocks.h"
+#include "common/record_blocks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 
 #include "common/host/files.h"
 #include "common/index_records.h"
-#include "varnek/requests/record_blocks.h"
-#include "varnek/requests/request_line.h"
+#include "common/record_blocks.h"
+#include "varnek/records/update_time.h"
 
 inline constexpr std::size_t kMaxRequestLine = 79;
 inline constexpr std::size_t kMaxRequestPassword = 39;

@@ -1,5 +1,5 @@
 // The 26 template macros and their current values.
-#include "varnek/reply/macro_table.h"
+#include "varnek/records/macro_table.h"
 
 void set_macro_value(MacroTable& table, int number, std::string_view value) {
   if (number < 1 || number > static_cast<int>(kMacroCount)) return;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "varnek/config/settings.h"
+#include "varnek/records/settings.h"
 
 // Width of the text fields that are cut (sysop, mailer).
 inline constexpr std::size_t kMaxSessionLine = 99;

@@ -1,11 +1,24 @@
-// What the reply packet of a run leaves for the packets written after it.
+// The packets of a run: each one while it is written, and what the reply
+// packet leaves for the packets written after it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "varnek/reply/packet_file.h"
+#include "common/host/text_file.h"
+
+// A packet being written. Its final ".pkt" name is held by a symbolic link
+// that points nowhere (so a mailer given the name finds no file there), and
+// its bytes go to a temporary that only this process writes; the temporary
+// is renamed onto the link when the packet is complete.
+struct PacketFile {
+  TextWriter out;          // the temporary, open until the packet is complete
+  std::string final_host;  // the reserved name
+  std::string temp_host;   // the temporary
+  std::string owner;       // what the reservation link points to
+  bool in_progress() const { return !temp_host.empty(); }
+};
 
 inline constexpr std::size_t kPacketHeaderSize = 92;
 
