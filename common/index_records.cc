@@ -5,34 +5,10 @@
 
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "common/text.h"
 
 namespace {
-
-void put_u16(char* at, uint16_t value) {
-  at[0] = static_cast<char>(value & 0xFF);
-  at[1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put_i32(char* at, int32_t value) {
-  uint32_t bits = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) {
-    at[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-  }
-}
-
-uint16_t get_u16(const char* at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(at[0]) |
-                               (static_cast<unsigned char>(at[1]) << 8));
-}
-
-int32_t get_i32(const char* at) {
-  uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) {
-    bits = (bits << 8) | static_cast<unsigned char>(at[i]);
-  }
-  return static_cast<int32_t>(bits);
-}
 
 // Copies the text up to its NUL, cut to leave room for the terminator, and
 // terminates it; the bytes after the terminator are left as they were.
@@ -72,9 +48,9 @@ bool read_record(HostFile& file, int32_t number, std::size_t size,
 MainIndexRecord decode_main_record(const char* bytes) {
   MainIndexRecord record;
   record.name = std::string(get_text(bytes + kMainNameAt, kMainNameField));
-  record.path_no = get_i32(bytes + kMainPathNoAt);
-  record.desc_no = get_i32(bytes + kMainDescNoAt);
-  record.on_cd = get_u16(bytes + kMainOnCdAt);
+  record.path_no = load_le32_signed(bytes + kMainPathNoAt);
+  record.desc_no = load_le32_signed(bytes + kMainDescNoAt);
+  record.on_cd = load_le16(bytes + kMainOnCdAt);
   return record;
 }
 
@@ -83,7 +59,7 @@ PathIndexRecord decode_path_record(const char* bytes) {
   record.path = std::string(get_text(bytes + kPathTextAt, kPathField));
   record.password =
       std::string(get_text(bytes + kPathPasswordAt, kPasswordField));
-  record.access_level = get_i32(bytes + kPathAccessAt);
+  record.access_level = load_le32_signed(bytes + kPathAccessAt);
   return record;
 }
 
@@ -95,17 +71,17 @@ DescIndexRecord decode_desc_record(const char* bytes) {
 
 std::string_view IndexSetWriter::encode_main(const MainIndexRecord& record) {
   put_text(main_buffer_ + kMainNameAt, kMainNameField, record.name);
-  put_i32(main_buffer_ + kMainPathNoAt, record.path_no);
-  put_i32(main_buffer_ + kMainDescNoAt, record.desc_no);
-  put_u16(main_buffer_ + kMainOnCdAt, record.on_cd);
-  put_u16(main_buffer_ + kMainPaddingAt, 0);
+  store_le32(main_buffer_ + kMainPathNoAt, static_cast<uint32_t>(record.path_no));
+  store_le32(main_buffer_ + kMainDescNoAt, static_cast<uint32_t>(record.desc_no));
+  store_le16(main_buffer_ + kMainOnCdAt, record.on_cd);
+  store_le16(main_buffer_ + kMainPaddingAt, 0);
   return std::string_view(main_buffer_, kMainRecordSize);
 }
 
 std::string_view IndexSetWriter::encode_path(const PathIndexRecord& record) {
   put_text(path_buffer_ + kPathTextAt, kPathField, record.path);
   put_text(path_buffer_ + kPathPasswordAt, kPasswordField, record.password);
-  put_i32(path_buffer_ + kPathAccessAt, record.access_level);
+  store_le32(path_buffer_ + kPathAccessAt, static_cast<uint32_t>(record.access_level));
   return std::string_view(path_buffer_, kPathRecordSize);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "common/little_endian.h"
 #include "common/text.h"
 
 namespace {
@@ -19,38 +20,6 @@ constexpr std::size_t kNamePiece = std::size_t{1} << 16;
 constexpr std::size_t kMaxKeyBlockBytes = kLongKeyBlockEntries * (kLongKeyHead + kMaxLongText);
 // Keys written through the output at a time.
 constexpr std::size_t kKeyPiece = std::size_t{1} << 16;
-
-void put_u16(std::string& out, uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put_u32(std::string& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void put_u64(std::string& out, uint64_t value) {
-  for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint16_t get_u16(const char* at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(at[0]) |
-                               (static_cast<unsigned char>(at[1]) << 8));
-}
-
-uint32_t get_u32(const char* at) {
-  uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(at[i]);
-  return bits;
-}
-
-uint64_t get_u64(const char* at) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(at[i]);
-  return bits;
-}
-
-int32_t get_i32(const char* at) { return static_cast<int32_t>(get_u32(at)); }
 
 std::size_t key_blocks(uint32_t keys) {
   return (std::size_t{keys} + kLongKeyBlockEntries - 1) / kLongKeyBlockEntries;
@@ -71,8 +40,8 @@ bool key_before(std::string_view a, int32_t ra, std::string_view b, int32_t rb) 
 
 std::string long_index_header() {
   std::string header(kLongIndexMagic);
-  put_u16(header, kLongIndexVersion);
-  put_u16(header, 0);
+  append_le16(header, kLongIndexVersion);
+  append_le16(header, 0);
   return header;
 }
 
@@ -81,8 +50,8 @@ std::string encode_long_entry(LongEntryKind kind, int32_t number,
   std::string_view kept = text.substr(0, kMaxLongText);
   std::string entry;
   entry += static_cast<char>(kind);
-  put_u32(entry, static_cast<uint32_t>(number));
-  put_u16(entry, static_cast<uint16_t>(kept.size()));
+  append_le32(entry, static_cast<uint32_t>(number));
+  append_le16(entry, static_cast<uint16_t>(kept.size()));
   entry += kept;
   return entry;
 }
@@ -129,8 +98,8 @@ bool LongNameIndexBuilder::finish(const std::function<void(std::string_view)>& o
     const uint64_t paths_at = offset_;
     std::string piece;
     for (const auto& [number, at] : paths_) {
-      put_u32(piece, static_cast<uint32_t>(number));
-      put_u64(piece, at);
+      append_le32(piece, static_cast<uint32_t>(number));
+      append_le64(piece, at);
       if (piece.size() >= kKeyPiece) {
         out(piece);
         piece.clear();
@@ -148,12 +117,12 @@ bool LongNameIndexBuilder::finish(const std::function<void(std::string_view)>& o
     for (std::size_t i = 0; i < key_list_.size(); ++i) {
       const Key& key = key_list_[i];
       if (i % kLongKeyBlockEntries == 0) {
-        put_u64(blocks, at + piece.size());  // where this key will stand
-        put_u16(blocks, static_cast<uint16_t>(key.length));
+        append_le64(blocks, at + piece.size());  // where this key will stand
+        append_le16(blocks, static_cast<uint16_t>(key.length));
         blocks += text(key);
       }
-      put_u32(piece, static_cast<uint32_t>(key.record));
-      put_u16(piece, static_cast<uint16_t>(key.length));
+      append_le32(piece, static_cast<uint32_t>(key.record));
+      append_le16(piece, static_cast<uint16_t>(key.length));
       piece += text(key);
       if (piece.size() >= kKeyPiece) {
         at += piece.size();
@@ -164,12 +133,12 @@ bool LongNameIndexBuilder::finish(const std::function<void(std::string_view)>& o
     at += piece.size();
     out(piece);
     std::string trailer;
-    put_u32(trailer, static_cast<uint32_t>(key_list_.size()));
-    put_u32(trailer, static_cast<uint32_t>(paths_.size()));
-    put_u64(trailer, paths_at);
-    put_u64(trailer, keys_at);
-    put_u64(trailer, at);
-    put_u32(trailer, static_cast<uint32_t>(kLongKeyBlockEntries));
+    append_le32(trailer, static_cast<uint32_t>(key_list_.size()));
+    append_le32(trailer, static_cast<uint32_t>(paths_.size()));
+    append_le64(trailer, paths_at);
+    append_le64(trailer, keys_at);
+    append_le64(trailer, at);
+    append_le32(trailer, static_cast<uint32_t>(kLongKeyBlockEntries));
     trailer += kLongTrailerMagic;
     out(blocks);
     out(trailer);
@@ -199,11 +168,11 @@ LongIndexOpen LongNameIndexReader::open(std::string_view path_text) {
   char header[kLongHeaderSize];
   if (!read_exactly(file_, 0, header, sizeof header) ||
       std::string_view(header, kLongIndexMagic.size()) != kLongIndexMagic ||
-      get_u16(header + kVersionAt + 2) != 0) {
+      load_le16(header + kVersionAt + 2) != 0) {
     close();
     return LongIndexOpen::kDamaged;
   }
-  uint16_t version = get_u16(header + kVersionAt);
+  uint16_t version = load_le16(header + kVersionAt);
   if (version == kOldLongIndexVersion) {
     close();
     return LongIndexOpen::kOldVersion;
@@ -223,15 +192,15 @@ bool LongNameIndexReader::read_trailer() {
   trailer_at_ = static_cast<uint64_t>(size) - kLongTrailerSize;
   char t[kLongTrailerSize];
   if (!read_exactly(file_, trailer_at_, t, sizeof t)) return false;
-  names_ = get_u32(t);
-  paths_ = get_u32(t + 4);
-  entries_end_ = get_u64(t + 8);
-  keys_at_ = get_u64(t + 16);
-  blocks_at_ = get_u64(t + 24);
+  names_ = load_le32(t);
+  paths_ = load_le32(t + 4);
+  entries_end_ = load_le64(t + 8);
+  keys_at_ = load_le64(t + 16);
+  blocks_at_ = load_le64(t + 24);
   const uint64_t least_blocks = key_blocks(names_) * (kLongBlockHead + 1);
   const uint64_t least_keys = uint64_t{names_} * (kLongKeyHead + 1);
   return std::string_view(t + 36, 4) == kLongTrailerMagic &&
-         get_u32(t + 32) == kLongKeyBlockEntries && entries_end_ >= kLongHeaderSize &&
+         load_le32(t + 32) == kLongKeyBlockEntries && entries_end_ >= kLongHeaderSize &&
          entries_end_ <= trailer_at_ &&
          (trailer_at_ - entries_end_) / kLongPathSlot >= paths_ &&
          keys_at_ == entries_end_ + uint64_t{paths_} * kLongPathSlot && blocks_at_ >= keys_at_ &&
@@ -298,8 +267,8 @@ bool LongNameIndexReader::next_name(int32_t& number, std::string_view& text) {
       return fail();
     }
     LongEntryKind kind = static_cast<LongEntryKind>(kind_byte);
-    int32_t at_number = get_i32(head + kNumberAt);
-    std::size_t length = get_u16(head + kLengthAt);
+    int32_t at_number = load_le32_signed(head + kNumberAt);
+    std::size_t length = load_le16(head + kLengthAt);
     if (at_number < 1 || length > left - kLongEntryHead) return fail();
     std::string_view at_text(head + kLongEntryHead, length);
     if (!valid_long_text(kind, at_text)) return fail();
@@ -326,8 +295,8 @@ bool LongNameIndexReader::read_block_table() {
   std::size_t at = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     if (bytes.size() - at < kLongBlockHead) return fail();
-    uint64_t offset = get_u64(bytes.data() + at);
-    std::size_t length = get_u16(bytes.data() + at + 8);
+    uint64_t offset = load_le64(bytes.data() + at);
+    std::size_t length = load_le16(bytes.data() + at + 8);
     at += kLongBlockHead;
     if (length == 0 || length > kMaxLongText || length > bytes.size() - at) return fail();
     std::string key(bytes.data() + at, length);
@@ -358,8 +327,8 @@ bool LongNameIndexReader::read_block(std::size_t block, std::vector<char>& bytes
   int32_t previous_record = 0;
   for (std::size_t i = 0; i < expected; ++i) {
     if (bytes.size() - at < kLongKeyHead) return fail();
-    int32_t record = get_i32(bytes.data() + at);
-    std::size_t length = get_u16(bytes.data() + at + 4);
+    int32_t record = load_le32_signed(bytes.data() + at);
+    std::size_t length = load_le16(bytes.data() + at + 4);
     at += kLongKeyHead;
     if (record < 1 || length == 0 || length > bytes.size() - at) return fail();
     std::string_view key(bytes.data() + at, length);
@@ -391,8 +360,8 @@ bool LongNameIndexReader::find_keys(
     if (!read_block(block, block_bytes_)) return false;
     std::size_t at = 0;
     while (at < block_bytes_.size()) {
-      int32_t record = get_i32(block_bytes_.data() + at);
-      std::size_t length = get_u16(block_bytes_.data() + at + 4);
+      int32_t record = load_le32_signed(block_bytes_.data() + at);
+      std::size_t length = load_le16(block_bytes_.data() + at + 4);
       std::string_view key(block_bytes_.data() + at + kLongKeyHead, length);
       at += kLongKeyHead + length;
       bool begins = key.substr(0, text.size()) == text;
@@ -419,7 +388,7 @@ const std::string* LongNameIndexReader::path_of(int32_t record) {
       fail();
       return nullptr;
     }
-    if (get_i32(slot) < record) {
+    if (load_le32_signed(slot) < record) {
       low = middle + 1;
     } else {
       high = middle;
@@ -427,20 +396,20 @@ const std::string* LongNameIndexReader::path_of(int32_t record) {
   }
   if (low == paths_ ||
       !read_exactly(file_, entries_end_ + low * kLongPathSlot, slot, sizeof slot) ||
-      get_i32(slot) != record) {
+      load_le32_signed(slot) != record) {
     return nullptr;
   }
   // The entry the slot points to must be that path record's, whole.
-  uint64_t at = get_u64(slot + 4);
+  uint64_t at = load_le64(slot + 4);
   char head[kLongEntryHead];
   if (at < kLongHeaderSize || at > entries_end_ || entries_end_ - at < kLongEntryHead ||
       !read_exactly(file_, at, head, sizeof head) ||
       static_cast<unsigned char>(head[kKindAt]) != static_cast<unsigned char>(LongEntryKind::kPath) ||
-      get_i32(head + kNumberAt) != record) {
+      load_le32_signed(head + kNumberAt) != record) {
     fail();
     return nullptr;
   }
-  std::size_t length = get_u16(head + kLengthAt);
+  std::size_t length = load_le16(head + kLengthAt);
   std::string text(length, '\0');
   if (length > entries_end_ - at - kLongEntryHead ||
       !read_exactly(file_, at + kLongEntryHead, text.data(), length) ||
@@ -465,10 +434,10 @@ bool LongNameIndexReader::check_whole() {
   int32_t previous = 0;
   for (uint32_t p = 0; p < paths_; ++p) {
     if (!read_exactly(file_, entries_end_ + std::size_t{p} * kLongPathSlot, slot, sizeof slot) ||
-        get_i32(slot) <= previous) {
+        load_le32_signed(slot) <= previous) {
       return fail();
     }
-    previous = get_i32(slot);
+    previous = load_le32_signed(slot);
     path_number_ = 0;
     if (path_of(previous) == nullptr) return fail();
   }

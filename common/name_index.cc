@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/index_records.h"
+#include "common/little_endian.h"
 
 namespace {
 
@@ -29,29 +30,6 @@ void store_big(uint64_t word, char* out) {
   for (std::size_t i = 0; i < kWordBytes; ++i) {
     out[i] = static_cast<char>((word >> (8 * (kWordBytes - 1 - i))) & 0xFF);
   }
-}
-
-uint32_t load_u32(const char* bytes) {
-  uint32_t value = 0;
-  std::memcpy(&value, bytes, sizeof value);
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
-  return value;
-}
-
-void store_u32(uint32_t value, char* out) {
-  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint64_t load_u64(const char* bytes) {
-  uint64_t value = 0;
-  for (std::size_t i = 0; i < kWordBytes; ++i) {
-    value |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  }
-  return value;
-}
-
-void store_u64(uint64_t value, char* out) {
-  for (std::size_t i = 0; i < kWordBytes; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // The high bit of each zero byte; exact for the first zero byte.
@@ -149,14 +127,14 @@ bool text_name_entry(std::string_view text, NameEntry& entry) {
 void encode_name_entry(const NameEntry& entry, char* out) {
   store_big(entry.high, out);
   store_big(entry.low, out + kWordBytes);
-  store_u32(entry.record, out + kNameKeySize);
+  store_le32(out + kNameKeySize, entry.record);
 }
 
 NameEntry decode_name_entry(const char* bytes) {
   NameEntry entry;
   entry.high = load_big(bytes);
   entry.low = load_big(bytes + kWordBytes);
-  entry.record = load_u32(bytes + kNameKeySize);
+  entry.record = load_le32(bytes + kNameKeySize);
   return entry;
 }
 
@@ -164,34 +142,32 @@ std::string encode_name_header(const NameIndexHeader& header) {
   std::string bytes(kNameHeaderSize, '\0');
   char* out = bytes.data();
   std::memcpy(out, kNameIndexMagic.data(), kNameIndexMagic.size());
-  out[4] = static_cast<char>(kNameIndexVersion & 0xFF);
-  out[5] = static_cast<char>(kNameIndexVersion >> 8);
-  out[6] = static_cast<char>(kNameBlockEntries & 0xFF);
-  out[7] = static_cast<char>(kNameBlockEntries >> 8);
-  store_u32(header.entries, out + 8);
-  store_u32(header.separated, out + 12);
-  store_u64(header.main.device, out + 16);
-  store_u64(header.main.inode, out + 24);
-  store_u64(static_cast<uint64_t>(header.main.size), out + 32);
-  store_u64(static_cast<uint64_t>(header.main.modified_seconds), out + 40);
-  store_u64(static_cast<uint64_t>(header.main.modified_nanoseconds), out + 48);
+  store_le16(out + 4, kNameIndexVersion);
+  store_le16(out + 6, static_cast<uint16_t>(kNameBlockEntries));
+  store_le32(out + 8, header.entries);
+  store_le32(out + 12, header.separated);
+  store_le64(out + 16, header.main.device);
+  store_le64(out + 24, header.main.inode);
+  store_le64(out + 32, static_cast<uint64_t>(header.main.size));
+  store_le64(out + 40, static_cast<uint64_t>(header.main.modified_seconds));
+  store_le64(out + 48, static_cast<uint64_t>(header.main.modified_nanoseconds));
   return bytes;
 }
 
 bool decode_name_header(std::string_view bytes, NameIndexHeader& header) {
   if (bytes.size() < kNameHeaderSize || bytes.substr(0, 4) != kNameIndexMagic) return false;
   const char* in = bytes.data();
-  uint32_t version_and_block = load_u32(in + 4);
+  uint32_t version_and_block = load_le32(in + 4);
   if (version_and_block != (kNameIndexVersion | (uint32_t{kNameBlockEntries} << 16))) {
     return false;
   }
-  header.entries = load_u32(in + 8);
-  header.separated = load_u32(in + 12);
-  header.main.device = load_u64(in + 16);
-  header.main.inode = load_u64(in + 24);
-  header.main.size = static_cast<int64_t>(load_u64(in + 32));
-  header.main.modified_seconds = static_cast<int64_t>(load_u64(in + 40));
-  header.main.modified_nanoseconds = static_cast<int64_t>(load_u64(in + 48));
+  header.entries = load_le32(in + 8);
+  header.separated = load_le32(in + 12);
+  header.main.device = load_le64(in + 16);
+  header.main.inode = load_le64(in + 24);
+  header.main.size = static_cast<int64_t>(load_le64(in + 32));
+  header.main.modified_seconds = static_cast<int64_t>(load_le64(in + 40));
+  header.main.modified_nanoseconds = static_cast<int64_t>(load_le64(in + 48));
   return header.separated <= header.entries;
 }
 
@@ -240,7 +216,7 @@ bool NameIndexReader::read_tables() {
   if (size > 0 && file_.read_at(at, bytes, size) != static_cast<long>(size)) return false;
   separated_.reserve(header_.separated);
   for (std::size_t s = 0; s < header_.separated; ++s) {
-    uint32_t record = load_u32(bytes + blocks * kNameKeySize + s * 4);
+    uint32_t record = load_le32(bytes + blocks * kNameKeySize + s * 4);
     if (record >= header_.entries || (s > 0 && record <= separated_.back())) return false;
     separated_.push_back(record);
   }
@@ -369,9 +345,9 @@ bool separated_in_order(HostFile& file, const NameIndexHeader& header) {
     return false;
   }
   for (std::size_t s = 0; s < header.separated; ++s) {
-    uint32_t record = load_u32(bytes.data() + s * 4);
+    uint32_t record = load_le32(bytes.data() + s * 4);
     if (record >= header.entries) return false;
-    if (s > 0 && record <= load_u32(bytes.data() + (s - 1) * 4)) return false;
+    if (s > 0 && record <= load_le32(bytes.data() + (s - 1) * 4)) return false;
   }
   return true;
 }

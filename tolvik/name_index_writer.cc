@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/host/replacement.h"
+#include "common/little_endian.h"
 
 namespace {
 
@@ -198,9 +199,8 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
       out.write(std::string_view(key, kNameKeySize));
     }
     for (uint32_t record : separated_) {
-      char bytes[4] = {static_cast<char>(record & 0xFF), static_cast<char>((record >> 8) & 0xFF),
-                       static_cast<char>((record >> 16) & 0xFF),
-                       static_cast<char>((record >> 24) & 0xFF)};
+      char bytes[sizeof record];
+      store_le32(bytes, record);
       out.write(std::string_view(bytes, sizeof bytes));
     }
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,8 @@
 // Decodes FidoNet type 2 packets (with the type 2+ header fields) for display.
 #include "tools/pktview/packet_file.h"
 
+#include "common/little_endian.h"
+
 namespace {
 
 // Packet header offsets.
@@ -48,7 +50,7 @@ int u8_at(std::string_view bytes, std::size_t at) {
 }
 
 int u16_at(std::string_view bytes, std::size_t at) {
-  return u8_at(bytes, at) | u8_at(bytes, at + 1) << 8;
+  return load_le16(bytes.data() + at);
 }
 
 // The text from at up to the next NUL; at moves past the NUL. False when the

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/host/clock.h"
+#include "common/little_endian.h"
 #include "common/text.h"
 
 namespace {
@@ -20,8 +21,6 @@ constexpr int kCapabilityWordSwapped = 0x0100;  // bytes 0x00, 0x01
 constexpr int kAttributePrivateKillSent = 0x0081;
 constexpr int kYearDigits = 100;
 constexpr int kMonthsInYear = 12;
-constexpr int kByteBits = 8;
-constexpr int kByteMask = 0xFF;
 
 // Each with the blanks around the month of the date field.
 constexpr std::array<const char*, kMonthsInYear> kMonthTexts = {
@@ -36,15 +35,15 @@ void put_byte(std::string& bytes, std::size_t offset, char value) {
 }  // namespace
 
 void put_u16(std::string& bytes, std::size_t offset, int32_t value) {
-  put_byte(bytes, offset, static_cast<char>(value & kByteMask));
-  put_byte(bytes, offset + 1, static_cast<char>((value >> kByteBits) & kByteMask));
+  char field[sizeof(uint16_t)];
+  store_le16(field, static_cast<uint16_t>(value));
+  put_byte(bytes, offset, field[0]);
+  put_byte(bytes, offset + 1, field[1]);
 }
 
 uint16_t get_u16(std::string_view bytes, std::size_t offset) {
   if (offset + 1 >= bytes.size()) return 0;
-  unsigned low = static_cast<unsigned char>(bytes[offset]);
-  unsigned high = static_cast<unsigned char>(bytes[offset + 1]);
-  return static_cast<uint16_t>(low | (high << kByteBits));
+  return load_le16(bytes.data() + offset);
 }
 
 std::string packet_password_field(std::string_view password) {
