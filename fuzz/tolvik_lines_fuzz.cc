@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::enter_scratch();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto [config, list] = fuzz::split_at(bytes, '\x1e');
-  BuildMode mode = size % 2 == 0 ? BuildMode::kHardDisk : BuildMode::kCd;
+  IndexSet mode = size % 2 == 0 ? IndexSet::kHardDisk : IndexSet::kCd;
   TolvikSettings settings;
   AreaLine first;
   bool have_area = false;
@@ -69,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!have_area) first = area;
     have_area = true;
   }
-  require(settings.main_index.size() <= kMaxIndexPath);
+  require(settings.paths.main_index.size() <= kMaxIndexPath);
 
   ListArea area;
   area.password = first.password;
   area.access_level = first.access_level;
   area.path_no = 1;
-  area.on_cd = mode == BuildMode::kCd ? 1 : 0;
+  area.on_cd = mode == IndexSet::kCd ? 1 : 0;
   area.desc_column = desc_column(settings);
   require(area.desc_column >= 1);
 

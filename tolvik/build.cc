@@ -48,14 +48,14 @@ void read_settings(TextReader& config, BuildRun& run) {
 // description index, and the long-name and name index when their keys are
 // set.
 std::vector<IndexSetFile> set_files(BuildRun& run) {
-  std::vector<IndexSetFile> files = {{&run.settings.main_index, &run.main_file},
-                                     {&run.settings.path_index, &run.path_file},
-                                     {&run.settings.desc_index, &run.desc_file}};
-  if (!run.settings.long_index.empty()) {
-    files.push_back({&run.settings.long_index, &run.long_file});
+  std::vector<IndexSetFile> files = {{&run.settings.paths.main_index, &run.main_file},
+                                     {&run.settings.paths.path_index, &run.path_file},
+                                     {&run.settings.paths.desc_index, &run.desc_file}};
+  if (!run.settings.paths.long_index.empty()) {
+    files.push_back({&run.settings.paths.long_index, &run.long_file});
   }
-  if (!run.settings.name_index.empty()) {
-    files.push_back({&run.settings.name_index, &run.name_file});
+  if (!run.settings.paths.name_index.empty()) {
+    files.push_back({&run.settings.paths.name_index, &run.name_file});
   }
   return files;
 }
@@ -78,8 +78,10 @@ void index_areas(TextReader& config, BuildRun& run) {
 const std::string* write_name_index(BuildRun& run) {
   if (!run.name_file.is_open()) return nullptr;
   FileIdentity main;
-  if (!run.main_file.flush() || !run.main_file.identity(main)) return &run.settings.main_index;
-  if (!run.names.finish(run.name_file, main)) return &run.settings.name_index;
+  if (!run.main_file.flush() || !run.main_file.identity(main)) {
+    return &run.settings.paths.main_index;
+  }
+  if (!run.names.finish(run.name_file, main)) return &run.settings.paths.name_index;
   return nullptr;
 }
 
@@ -92,8 +94,8 @@ void report_write_failure(std::string_view name) {
 // A switch of the set that a stopped build left is completed before
 // anything of the new set is made: the temporaries it names are the set.
 bool complete_stopped_switch(const BuildRun& run) {
-  if (run.settings.main_index.empty()) return true;
-  const std::string main_host = host_path(run.settings.main_index);
+  if (run.settings.paths.main_index.empty()) return true;
+  const std::string main_host = host_path(run.settings.paths.main_index);
   if (complete_left_switch(main_host, kBuildLockWaitMilliseconds) != JournalCompletion::kFailed) {
     return true;
   }
@@ -104,7 +106,7 @@ bool complete_stopped_switch(const BuildRun& run) {
 // Puts the complete new set in place; false after its message.
 bool finish_index_set(BuildRun& run, const std::vector<IndexSetFile>& files) {
   const std::string* failed = write_name_index(run);
-  if (failed == nullptr && !finish_long_index(run)) failed = &run.settings.long_index;
+  if (failed == nullptr && !finish_long_index(run)) failed = &run.settings.paths.long_index;
   if (failed == nullptr) failed = close_index_set(files);
   if (failed != nullptr) {
     discard_index_set(files);
@@ -115,7 +117,7 @@ bool finish_index_set(BuildRun& run, const std::vector<IndexSetFile>& files) {
   if (placement.result == SetPlacement::Result::kDone) return true;
   discard_index_set(files);
   if (placement.result == SetPlacement::Result::kLocked) {
-    show_abort(locked_set_text(run.settings.main_index));
+    show_abort(locked_set_text(run.settings.paths.main_index));
   } else {
     report_write_failure(placement.failed);
   }
@@ -156,9 +158,9 @@ int run_tolvik(const std::vector<std::string>& args) {
   std::string option = args.size() == 1 ? args[0] : std::string();
   text_upper(option);
   if (option == "-H") {
-    run.mode = BuildMode::kHardDisk;
+    run.mode = IndexSet::kHardDisk;
   } else if (option == "-C") {
-    run.mode = BuildMode::kCd;
+    run.mode = IndexSet::kCd;
   } else {
     console_write(kUsageText);
     console_flush();

@@ -11,7 +11,7 @@
 #include "tolvik/settings.h"
 
 struct BuildRun {
-  BuildMode mode = BuildMode::kHardDisk;
+  IndexSet mode = IndexSet::kHardDisk;
   TolvikSettings settings;
   // One record buffer per kind, reused for every record of the run.
   IndexSetWriter records;

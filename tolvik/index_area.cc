@@ -59,7 +59,7 @@ void index_area(BuildRun& run, const AreaLine& area) {
   context.password = area.password;
   context.access_level = area.access_level;
   context.path_no = run.counters.path_count;
-  context.on_cd = run.mode == BuildMode::kCd ? 1 : 0;
+  context.on_cd = run.mode == IndexSet::kCd ? 1 : 0;
   context.desc_column = desc_column(run.settings);
   context.long_names = run.long_file.is_open();
 

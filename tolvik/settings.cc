@@ -5,38 +5,38 @@
 
 namespace {
 
-enum class SettingKind { kDescBegin, kMainIndex, kPathIndex, kDescIndex, kLongIndex,
-                         kNameIndex };
 enum class KeyScope { kBoth, kHardDisk, kCd };
 
+// A key and what it fills: the file of the set it names, or DESCBEGIN
+// (no file).
 struct SettingKey {
   std::string_view keyword;
   KeyScope scope;
-  SettingKind kind;
+  std::string IndexSetPaths::*file = nullptr;
 };
 
 constexpr SettingKey kSettingKeys[] = {
-    {"DESCBEGIN", KeyScope::kBoth, SettingKind::kDescBegin},
-    {"HDMAININDEX", KeyScope::kHardDisk, SettingKind::kMainIndex},
-    {"HDMAINDESCINDEX", KeyScope::kHardDisk, SettingKind::kDescIndex},
-    {"HDMAINPATHINDEX", KeyScope::kHardDisk, SettingKind::kPathIndex},
-    {"HDLONGINDEX", KeyScope::kHardDisk, SettingKind::kLongIndex},
-    {"HDNAMEINDEX", KeyScope::kHardDisk, SettingKind::kNameIndex},
-    {"CDMAININDEX", KeyScope::kCd, SettingKind::kMainIndex},
-    {"CDMAINDESCINDEX", KeyScope::kCd, SettingKind::kDescIndex},
-    {"CDMAINPATHINDEX", KeyScope::kCd, SettingKind::kPathIndex},
-    {"CDLONGINDEX", KeyScope::kCd, SettingKind::kLongIndex},
-    {"CDNAMEINDEX", KeyScope::kCd, SettingKind::kNameIndex},
+    {"DESCBEGIN", KeyScope::kBoth},
+    {"HDMAININDEX", KeyScope::kHardDisk, &IndexSetPaths::main_index},
+    {"HDMAINDESCINDEX", KeyScope::kHardDisk, &IndexSetPaths::desc_index},
+    {"HDMAINPATHINDEX", KeyScope::kHardDisk, &IndexSetPaths::path_index},
+    {"HDLONGINDEX", KeyScope::kHardDisk, &IndexSetPaths::long_index},
+    {"HDNAMEINDEX", KeyScope::kHardDisk, &IndexSetPaths::name_index},
+    {"CDMAININDEX", KeyScope::kCd, &IndexSetPaths::main_index},
+    {"CDMAINDESCINDEX", KeyScope::kCd, &IndexSetPaths::desc_index},
+    {"CDMAINPATHINDEX", KeyScope::kCd, &IndexSetPaths::path_index},
+    {"CDLONGINDEX", KeyScope::kCd, &IndexSetPaths::long_index},
+    {"CDNAMEINDEX", KeyScope::kCd, &IndexSetPaths::name_index},
 };
 
-bool key_applies(const SettingKey& key, BuildMode mode) {
+bool key_applies(const SettingKey& key, IndexSet mode) {
   switch (key.scope) {
     case KeyScope::kBoth:
       return true;
     case KeyScope::kHardDisk:
-      return mode == BuildMode::kHardDisk;
+      return mode == IndexSet::kHardDisk;
     case KeyScope::kCd:
-      return mode == BuildMode::kCd;
+      return mode == IndexSet::kCd;
   }
   return false;
 }
@@ -57,8 +57,8 @@ std::string index_path_value(std::string_view line, std::string_view keyword) {
 
 }  // namespace
 
-std::string_view area_prefix(BuildMode mode) {
-  return mode == BuildMode::kCd ? "CD " : "HD ";
+std::string_view area_prefix(IndexSet mode) {
+  return mode == IndexSet::kCd ? "CD " : "HD ";
 }
 
 bool prepare_config_line(std::string& line) {
@@ -68,32 +68,17 @@ bool prepare_config_line(std::string& line) {
   return !line.empty() && line[0] != ';';
 }
 
-void take_setting_line(std::string_view line, BuildMode mode,
+void take_setting_line(std::string_view line, IndexSet mode,
                        TolvikSettings& settings) {
   for (const SettingKey& key : kSettingKeys) {
     if (!key_applies(key, mode) ||
         line.substr(0, key.keyword.size()) != key.keyword) {
       continue;
     }
-    switch (key.kind) {
-      case SettingKind::kDescBegin:
-        settings.desc_begin = read_decimal(setting_value(line, key.keyword));
-        break;
-      case SettingKind::kMainIndex:
-        settings.main_index = index_path_value(line, key.keyword);
-        break;
-      case SettingKind::kPathIndex:
-        settings.path_index = index_path_value(line, key.keyword);
-        break;
-      case SettingKind::kDescIndex:
-        settings.desc_index = index_path_value(line, key.keyword);
-        break;
-      case SettingKind::kLongIndex:
-        settings.long_index = index_path_value(line, key.keyword);
-        break;
-      case SettingKind::kNameIndex:
-        settings.name_index = index_path_value(line, key.keyword);
-        break;
+    if (key.file == nullptr) {
+      settings.desc_begin = read_decimal(setting_value(line, key.keyword));
+    } else {
+      settings.paths.*key.file = index_path_value(line, key.keyword);
     }
     return;  // a line is one setting at most
   }

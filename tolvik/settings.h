@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-// The two kinds of index set a run builds.
-enum class BuildMode { kHardDisk, kCd };
+#include "common/index_sets.h"
 
 inline constexpr const char* kConfigName = "tolvik.cfg";
 // Characters of tolvik.cfg read as one line.
@@ -18,15 +17,13 @@ inline constexpr int32_t kDefaultDescBegin = 13;
 
 struct TolvikSettings {
   int32_t desc_begin = kDefaultDescBegin;  // as read; see desc_column
-  std::string main_index;
-  std::string path_index;
-  std::string desc_index;
-  std::string long_index;  // empty: no long-name index is written
-  std::string name_index;  // empty: no name index is written
+  // The files of the set the run builds; a long-name or name index is
+  // written only when its path is set.
+  IndexSetPaths paths;
 };
 
 // The three characters that start the mode's area lines: "HD " or "CD ".
-std::string_view area_prefix(BuildMode mode);
+std::string_view area_prefix(IndexSet mode);
 
 // Trims a piece read from tolvik.cfg (left and right trim) and upper-cases
 // it; false when what is left is empty or a comment, which is not used.
@@ -35,7 +32,7 @@ bool prepare_config_line(std::string& line);
 // Takes a prepared line as a setting when it begins with DESCBEGIN or one
 // of the mode's three index keys (a later line replaces an earlier value);
 // other lines change nothing.
-void take_setting_line(std::string_view line, BuildMode mode,
+void take_setting_line(std::string_view line, IndexSet mode,
                        TolvikSettings& settings);
 
 // The description column to use: DESCBEGIN, and 1 when it is below 1.

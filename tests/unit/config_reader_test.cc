@@ -17,10 +17,16 @@ namespace {
   return run;
 }
 
+// A file of the hard-disk or CD set, as a text field of Settings.
+template <std::string IndexSetPaths::*file>
+std::string& hd_file(Settings& settings) { return settings.hd.*file; }
+template <std::string IndexSetPaths::*file>
+std::string& cd_file(Settings& settings) { return settings.cd.*file; }
+
 }  // namespace
 
 TEST(ConfigReaderTest, SingleTextKeysTakeUpperCaseOrWrittenValue) {
-  using Field = std::string Settings::*;
+  using Field = std::function<std::string&(Settings&)>;
   struct Case {
     std::string line;
     Field field;
@@ -34,14 +40,14 @@ TEST(ConfigReaderTest, SingleTextKeysTakeUpperCaseOrWrittenValue) {
       {"NOREQTEMPLATE nr", &Settings::noreqtemplate, "NR"},
       {"CRAZYTEMPLATE cr", &Settings::crazytemplate, "CR"},
       {"PASSWORDFILE nein", &Settings::passwordfile, "NEIN"},
-      {"HDMAININDEX hd.idx", &Settings::hdmainindex, "HD.IDX"},
-      {"HDMAINDESCINDEX hd.dsc", &Settings::hdmaindescindex, "HD.DSC"},
-      {"HDMAINPATHINDEX hd.pth", &Settings::hdmainpathindex, "HD.PTH"},
-      {"CDMAININDEX cd.idx", &Settings::cdmainindex, "CD.IDX"},
-      {"CDMAINDESCINDEX cd.dsc", &Settings::cdmaindescindex, "CD.DSC"},
-      {"CDMAINPATHINDEX cd.pth", &Settings::cdmainpathindex, "CD.PTH"},
-      {"HDLONGINDEX hd.lng", &Settings::hdlongindex, "HD.LNG"},
-      {"CDLONGINDEX cd.lng", &Settings::cdlongindex, "CD.LNG"},
+      {"HDMAININDEX hd.idx", &hd_file<&IndexSetPaths::main_index>, "HD.IDX"},
+      {"HDMAINDESCINDEX hd.dsc", &hd_file<&IndexSetPaths::desc_index>, "HD.DSC"},
+      {"HDMAINPATHINDEX hd.pth", &hd_file<&IndexSetPaths::path_index>, "HD.PTH"},
+      {"CDMAININDEX cd.idx", &cd_file<&IndexSetPaths::main_index>, "CD.IDX"},
+      {"CDMAINDESCINDEX cd.dsc", &cd_file<&IndexSetPaths::desc_index>, "CD.DSC"},
+      {"CDMAINPATHINDEX cd.pth", &cd_file<&IndexSetPaths::path_index>, "CD.PTH"},
+      {"HDLONGINDEX hd.lng", &hd_file<&IndexSetPaths::long_index>, "HD.LNG"},
+      {"CDLONGINDEX cd.lng", &cd_file<&IndexSetPaths::long_index>, "CD.LNG"},
       {"SYSOP Hans M\x81ller", &Settings::sysop, "Hans M\x81ller"},
       {"BBSNAME Die Box", &Settings::bbsname, "Die Box"},
       {"TEXTFILENOTFOUND Nicht gefunden", &Settings::textfilenotfound, "Nicht gefunden"},
@@ -64,7 +70,7 @@ TEST(ConfigReaderTest, SingleTextKeysTakeUpperCaseOrWrittenValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     ::Run run = run_with_lines(1, {c.line});
-    EXPECT_EQ(run.settings.*c.field, c.value);
+    EXPECT_EQ(c.field(run.settings), c.value);
   }
 }
 

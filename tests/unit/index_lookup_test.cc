@@ -1,5 +1,5 @@
 // Tests of name matching, 8.3 forms, report rows and sending one indexed file.
-#include "varnek/requests/index_lookup.h"
+#include "varnek/requests/indexed_send.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "common/host/files.h"
+#include "varnek/requests/pass_files.h"
+#include "varnek/requests/report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/scan/name_forms.h"
 #include "varnek/scan/name_key.h"
@@ -375,10 +377,10 @@ class SendIndexedFileTest : public ::testing::Test {
     text_ = dir_.string() + "/";
     run_.session.responselist = text_ + "resp.lst";
     run_.packet.reply_packet_path = text_ + "reply.pkt";
-    run_.settings.hdmainpathindex = text_ + "hd.pth";
-    run_.settings.hdmaindescindex = text_ + "hd.dsc";
-    run_.settings.cdmainpathindex = text_ + "cd.pth";
-    run_.settings.cdmaindescindex = text_ + "cd.dsc";
+    run_.settings.hd.path_index = text_ + "hd.pth";
+    run_.settings.hd.desc_index = text_ + "hd.dsc";
+    run_.settings.cd.path_index = text_ + "cd.pth";
+    run_.settings.cd.desc_index = text_ + "cd.dsc";
     run_.call.access_level = 2;
     for (const char* set : {"hd", "cd"}) {
       HostFile paths, descs;
@@ -553,7 +555,7 @@ TEST_F(SendIndexedFileTest, ListAndReportThatCannotBeWritten) {
 }
 
 TEST_F(SendIndexedFileTest, CdFileIsStagedOnlyWithTempdir) {
-  run_.pass = IndexPass::kCd;
+  run_.pass = IndexSet::kCd;
   std::string host = (dir_ / "OPEN" / "FOO.ZIP").string();
   // The call's own directory below TEMPDIR is named after its process.
   std::string staged = (dir_ / "TMP" / std::to_string(getpid()) / "FOO.ZIP").string();

@@ -12,9 +12,9 @@
 #include "scratch_dir.h"
 
 #include "tolvik/list_line.h"
-#include "varnek/requests/index_lookup.h"
 #include "varnek/requests/long_names.h"
 #include "varnek/requests/open_patterns.h"
+#include "varnek/requests/report.h"
 #include "varnek/run/run.h"
 
 namespace {
@@ -406,7 +406,7 @@ class LongNameLookups : public ::testing::Test {
                                 int passes = 1) {
     ::Run run;
     run.settings.maxopenpatterns = bound;
-    run.settings.hdlongindex = s_.path("HD.LNG");
+    run.settings.hd.long_index = s_.path("HD.LNG");
     for (const std::string& text : requests) {
       run.tables.requests.push_back(Request{text, text, RequestOutcome::kNotSend, "", {}});
     }
@@ -415,7 +415,7 @@ class LongNameLookups : public ::testing::Test {
     open_bound.start(run);
     std::vector<std::vector<int32_t>> met(requests.size());
     for (int round = 0; round < passes; ++round) {
-      EXPECT_EQ(run.long_names.open(run.settings.hdlongindex), LongIndexOpen::kOpened);
+      EXPECT_EQ(run.long_names.open(run.settings.hd.long_index), LongIndexOpen::kOpened);
       LongNameMatches matches;
       matches.start(run, requests.size(), open_bound);
       for (std::size_t k = 0; k < requests.size(); ++k) {

@@ -105,7 +105,7 @@ TEST(OpenPatternsTest, WithLongNamesEveryLeadingWildcardCounts) {
       SCOPED_TRACE(std::string(key) + " " + c.request);
       ::Run run;
       run.settings.maxopenpatterns = 1;
-      (std::string(key) == "hd" ? run.settings.hdlongindex : run.settings.cdlongindex) = "X.LNG";
+      (std::string(key) == "hd" ? run.settings.hd : run.settings.cd).long_index = "X.LNG";
       for (const std::string& text : {std::string("*.TXT"), c.request}) {
         run.tables.requests.push_back(Request{text, text, RequestOutcome::kNotSend, "", {}});
       }
@@ -138,7 +138,7 @@ TEST(OpenPatternsTest, ThePassesShareTheBoundOfTheCall) {
     SCOPED_TRACE(c.what);
     ::Run run;
     run.settings.maxopenpatterns = c.bound;
-    run.settings.hdlongindex = "HD.LNG";
+    run.settings.hd.long_index = "HD.LNG";
     for (const char* text : {"*.A", "?.B", "L*1", "L*2", "L*3", "?.C"}) {
       run.tables.requests.push_back(Request{text, text, RequestOutcome::kNotSend, "", {}});
     }

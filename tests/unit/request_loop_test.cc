@@ -13,7 +13,8 @@
 
 #include "common/host/files.h"
 #include "common/index_records.h"
-#include "varnek/requests/index_lookup.h"
+#include "varnek/requests/indexed_send.h"
+#include "varnek/requests/pass_files.h"
 #include "varnek/scan/name_forms.h"
 #include "varnek/scan/name_key.h"
 #include "varnek/scan/scan_tables.h"
@@ -280,17 +281,17 @@ void reference_pass(::Run& run, const std::string& main_index) {
 }
 
 void reference_passes(::Run& run) {
-  run.pass = IndexPass::kHardDisk;
-  reference_pass(run, run.settings.hdmainindex);
+  run.pass = IndexSet::kHardDisk;
+  reference_pass(run, run.settings.hd.main_index);
   const std::vector<Request>& requests = run.tables.requests;
   bool needed = !run.settings.firstsend;
   for (const Request& r : requests) {
     needed = needed || r.outcome == RequestOutcome::kNotSend ||
              r.request.find_first_of("?*") != std::string::npos;
   }
-  if (requests.empty() || !needed || !can_open_for_reading(run.settings.cdmainindex)) return;
-  run.pass = IndexPass::kCd;
-  reference_pass(run, run.settings.cdmainindex);
+  if (requests.empty() || !needed || !can_open_for_reading(run.settings.cd.main_index)) return;
+  run.pass = IndexSet::kCd;
+  reference_pass(run, run.settings.cd.main_index);
 }
 
 // Random index sets and requests, answered by the index passes and by the
@@ -401,13 +402,13 @@ class IndexPassesTest : public ::testing::Test {
     ::Run model;
     std::string text = dir_.string() + "/";
     Settings& s = model.settings;
-    s.hdmainindex = text + "HD.IDX";
-    s.hdmainpathindex = text + "HD.PTH";
-    s.hdmaindescindex = text + "HD.DSC";
+    s.hd.main_index = text + "HD.IDX";
+    s.hd.path_index = text + "HD.PTH";
+    s.hd.desc_index = text + "HD.DSC";
     if (random() % 3 != 0) {
-      s.cdmainindex = text + "CD.IDX";
-      s.cdmainpathindex = text + "CD.PTH";
-      s.cdmaindescindex = text + "CD.DSC";
+      s.cd.main_index = text + "CD.IDX";
+      s.cd.path_index = text + "CD.PTH";
+      s.cd.desc_index = text + "CD.DSC";
     }
     if (random() % 2 == 0) s.tempdir = text + "TMP";
     s.firstsend = random() % 2 == 0;
@@ -477,7 +478,7 @@ void expect_same_as_the_full_loop(IndexPassesTest& test, const ::Run& model,
 
   testing::internal::CaptureStdout();
   MainIndexReader hd_index;
-  ASSERT_TRUE(hd_index.open(fast.settings.hdmainindex));
+  ASSERT_TRUE(hd_index.open(fast.settings.hd.main_index));
   run_index_passes(fast, hd_index);
   std::string fast_console = testing::internal::GetCapturedStdout();
   // Each run stages into a directory of its own process below TEMPDIR: the
@@ -567,8 +568,8 @@ TEST_F(IndexPassesTest, NameIndexesGiveTheSameAsTheFullLoop) {
     std::string text = dir_.string() + "/";
     write_name_index(text + "HD.IDX", text + "HD.NAM");
     write_name_index(text + "CD.IDX", text + "CD.NAM");
-    model.settings.hdnameindex = text + "HD.NAM";
-    model.settings.cdnameindex = text + "CD.NAM";
+    model.settings.hd.name_index = text + "HD.NAM";
+    model.settings.cd.name_index = text + "CD.NAM";
     model.tables.hmrequest.clear();
     for (int i = static_cast<int>(random() % 8) + 1; i > 0; --i) {
       model.tables.hmrequest.push_back(requests[random() % requests.size()]);

@@ -34,7 +34,7 @@ TEST(TolvikConfigTest, PreparedLines) {
 }
 
 TolvikSettings settings_of(const std::vector<std::string>& lines,
-                           BuildMode mode) {
+                           IndexSet mode) {
   TolvikSettings settings;
   for (std::string line : lines) {
     if (prepare_config_line(line)) take_setting_line(line, mode, settings);
@@ -49,27 +49,27 @@ TEST(TolvikConfigTest, SettingsOfEachMode) {
       "CDMAINPATHINDEX cd\\path.idx", "CDMAINDESCINDEX cd\\desc.idx",
       "HDMAININDEX hd\\second.idx",   "DESCBEGIN 20",
       "HDLONGINDEX hd\\long.idx",     "CDLONGINDEX cd\\long.idx"};
-  TolvikSettings hd = settings_of(lines, BuildMode::kHardDisk);
-  EXPECT_EQ(hd.main_index, "HD\\SECOND.IDX");  // the last value wins
-  EXPECT_EQ(hd.path_index, "HD\\PATH.IDX");
-  EXPECT_EQ(hd.desc_index, "HD\\DESC.IDX");
-  EXPECT_EQ(hd.long_index, "HD\\LONG.IDX");
+  TolvikSettings hd = settings_of(lines, IndexSet::kHardDisk);
+  EXPECT_EQ(hd.paths.main_index, "HD\\SECOND.IDX");  // the last value wins
+  EXPECT_EQ(hd.paths.path_index, "HD\\PATH.IDX");
+  EXPECT_EQ(hd.paths.desc_index, "HD\\DESC.IDX");
+  EXPECT_EQ(hd.paths.long_index, "HD\\LONG.IDX");
   EXPECT_EQ(desc_column(hd), 20);
-  TolvikSettings cd = settings_of(lines, BuildMode::kCd);
-  EXPECT_EQ(cd.main_index, "CD\\MAIN.IDX");
-  EXPECT_EQ(cd.path_index, "CD\\PATH.IDX");
-  EXPECT_EQ(cd.desc_index, "CD\\DESC.IDX");
-  EXPECT_EQ(cd.long_index, "CD\\LONG.IDX");
+  TolvikSettings cd = settings_of(lines, IndexSet::kCd);
+  EXPECT_EQ(cd.paths.main_index, "CD\\MAIN.IDX");
+  EXPECT_EQ(cd.paths.path_index, "CD\\PATH.IDX");
+  EXPECT_EQ(cd.paths.desc_index, "CD\\DESC.IDX");
+  EXPECT_EQ(cd.paths.long_index, "CD\\LONG.IDX");
   EXPECT_EQ(desc_column(cd), 20);
 
-  TolvikSettings none = settings_of({"HD A C:\\F L.BBS"}, BuildMode::kHardDisk);
-  EXPECT_EQ(none.main_index, "");
-  EXPECT_EQ(none.long_index, "");
+  TolvikSettings none = settings_of({"HD A C:\\F L.BBS"}, IndexSet::kHardDisk);
+  EXPECT_EQ(none.paths.main_index, "");
+  EXPECT_EQ(none.paths.long_index, "");
   EXPECT_EQ(desc_column(none), 13);
 
   std::string long_path(300, 'P');
   EXPECT_EQ(
-      settings_of({"CDMAININDEX " + long_path}, BuildMode::kCd).main_index,
+      settings_of({"CDMAININDEX " + long_path}, IndexSet::kCd).paths.main_index,
       std::string(kMaxIndexPath, 'P'));
 }
 
@@ -84,7 +84,7 @@ TEST(TolvikConfigTest, DescriptionColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(desc_column(settings_of({c.line}, BuildMode::kHardDisk)),
+    EXPECT_EQ(desc_column(settings_of({c.line}, IndexSet::kHardDisk)),
               c.column);
   }
 }

@@ -7,6 +7,7 @@
 #include "common/host/console.h"
 #include "common/host/file_checks.h"
 #include "common/host/text_file.h"
+#include "common/index_sets.h"
 #include "common/long_name_index.h"
 #include "common/name_index.h"
 #include "common/text.h"
@@ -158,12 +159,12 @@ void check_directories(const Settings& settings, std::vector<std::string>& findi
 // not used: every call then reads the whole main index, which works but
 // costs time.
 void check_name_index(std::vector<std::string>& findings, const char* key,
-                      const std::string& path, const std::string& main_path,
-                      const char* rebuild) {
+                      const IndexSetPaths& files, IndexSet set) {
+  const std::string& path = files.name_index;
   if (path.empty() || file_read_access(path) != Access::kUsable) return;
   HostFile main;
   FileIdentity identity;
-  if (!main.open(main_path, OpenMode::kRead) || !main.identity(identity)) return;
+  if (!main.open(files.main_index, OpenMode::kRead) || !main.identity(identity)) return;
   const char* finding = nullptr;
   switch (check_name_index_file(path, identity)) {
     case NameIndexFit::kFits:
@@ -176,14 +177,16 @@ void check_name_index(std::vector<std::string>& findings, const char* key,
       break;
   }
   findings.push_back(std::string(key) + " " + path + ": " + finding +
-                     ", wird nicht benutzt (" + rebuild + " neu starten)");
+                     ", wird nicht benutzt (" + std::string(index_set_build_command(set)) +
+                     " neu starten)");
 }
 
 // A long-name index that a call would refuse is read whole here, with
 // every check a call makes on the parts it reads.
 void check_long_index(std::vector<std::string>& findings, const char* key,
-                      const std::string& path, const char* rebuild) {
+                      const std::string& path, IndexSet set) {
   if (path.empty() || file_read_access(path) != Access::kUsable) return;
+  const std::string rebuild(index_set_build_command(set));
   LongNameIndexReader reader;
   LongIndexOpen opened = reader.open(path);
   if (opened == LongIndexOpen::kOldVersion) {
@@ -198,20 +201,20 @@ void check_long_index(std::vector<std::string>& findings, const char* key,
 // The hard-disk set is needed by every call; a missing CD set only means
 // that there are no CD areas.
 void check_index_files(const Settings& settings, std::vector<std::string>& findings) {
-  const NamedFile hard_disk[] = {{"HDMAININDEX", &settings.hdmainindex},
-                                 {"HDMAINPATHINDEX", &settings.hdmainpathindex},
-                                 {"HDMAINDESCINDEX", &settings.hdmaindescindex},
-                                 {"HDLONGINDEX", &settings.hdlongindex},
-                                 {"HDNAMEINDEX", &settings.hdnameindex}};
-  if (settings.hdmainindex.empty()) findings.push_back("HDMAININDEX fehlt in varnek.cfg");
+  const NamedFile hard_disk[] = {{"HDMAININDEX", &settings.hd.main_index},
+                                 {"HDMAINPATHINDEX", &settings.hd.path_index},
+                                 {"HDMAINDESCINDEX", &settings.hd.desc_index},
+                                 {"HDLONGINDEX", &settings.hd.long_index},
+                                 {"HDNAMEINDEX", &settings.hd.name_index}};
+  if (settings.hd.main_index.empty()) findings.push_back("HDMAININDEX fehlt in varnek.cfg");
   for (const NamedFile& file : hard_disk) {
     if (!file.path->empty()) check_file(findings, file.key, *file.path, "Indexdatei");
   }
-  const NamedFile cd[] = {{"CDMAININDEX", &settings.cdmainindex},
-                          {"CDMAINPATHINDEX", &settings.cdmainpathindex},
-                          {"CDMAINDESCINDEX", &settings.cdmaindescindex},
-                          {"CDLONGINDEX", &settings.cdlongindex},
-                          {"CDNAMEINDEX", &settings.cdnameindex}};
+  const NamedFile cd[] = {{"CDMAININDEX", &settings.cd.main_index},
+                          {"CDMAINPATHINDEX", &settings.cd.path_index},
+                          {"CDMAINDESCINDEX", &settings.cd.desc_index},
+                          {"CDLONGINDEX", &settings.cd.long_index},
+                          {"CDNAMEINDEX", &settings.cd.name_index}};
   std::vector<std::string> cd_findings;
   int configured = 0;
   for (const NamedFile& file : cd) {
@@ -220,18 +223,16 @@ void check_index_files(const Settings& settings, std::vector<std::string>& findi
     check_file(cd_findings, file.key, *file.path, "Indexdatei");
   }
   if (configured > 0 && cd_findings.size() == static_cast<std::size_t>(configured) &&
-      file_read_access(settings.cdmainindex) == Access::kMissing) {
-    findings.push_back("Hinweis: kein CD-Index (" + shown(settings.cdmainindex) +
+      file_read_access(settings.cd.main_index) == Access::kMissing) {
+    findings.push_back("Hinweis: kein CD-Index (" + shown(settings.cd.main_index) +
                        " fehlt), CD-Bereiche werden nicht durchsucht");
   } else {
     findings.insert(findings.end(), cd_findings.begin(), cd_findings.end());
   }
-  check_name_index(findings, "HDNAMEINDEX", settings.hdnameindex, settings.hdmainindex,
-                   "tolvik -H");
-  check_name_index(findings, "CDNAMEINDEX", settings.cdnameindex, settings.cdmainindex,
-                   "tolvik -C");
-  check_long_index(findings, "HDLONGINDEX", settings.hdlongindex, "tolvik -H");
-  check_long_index(findings, "CDLONGINDEX", settings.cdlongindex, "tolvik -C");
+  check_name_index(findings, "HDNAMEINDEX", settings.hd, IndexSet::kHardDisk);
+  check_name_index(findings, "CDNAMEINDEX", settings.cd, IndexSet::kCd);
+  check_long_index(findings, "HDLONGINDEX", settings.hd.long_index, IndexSet::kHardDisk);
+  check_long_index(findings, "CDLONGINDEX", settings.cd.long_index, IndexSet::kCd);
 }
 
 // The path of a REQUESTMAIL, SENDMAIL or SENDDATEI entry: after its first

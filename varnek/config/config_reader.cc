@@ -16,7 +16,22 @@
 namespace {
 
 using List = std::vector<std::string> Settings::*;
-using Text = std::string Settings::*;
+
+// Where a text key's value goes: a field of Settings, or a file of one of
+// its index sets.
+struct Text {
+  std::string Settings::*field = nullptr;
+  IndexSetPaths Settings::*set = nullptr;
+  std::string IndexSetPaths::*file = nullptr;
+
+  constexpr Text() = default;
+  constexpr Text(std::string Settings::*settings_field) : field(settings_field) {}
+  constexpr Text(IndexSetPaths Settings::*index_set, std::string IndexSetPaths::*set_file)
+      : set(index_set), file(set_file) {}
+  std::string& of(Settings& settings) const {
+    return set != nullptr ? settings.*set.*file : settings.*field;
+  }
+};
 
 // One key: what its value fills and how.
 enum class KeyKind {
@@ -35,7 +50,7 @@ enum class LimitField { kFiles, kMinutes, kKilobytes };
 struct Key {
   const char* keyword;
   KeyKind kind;
-  Text text = nullptr;
+  Text text = {};
   List list = nullptr;
   const char* tag = "";
   LimitSet Settings::*limits = nullptr;
@@ -51,16 +66,16 @@ const Key kKeys[] = {
     {"NOREQTEMPLATE", KeyKind::kText, &Settings::noreqtemplate},
     {"CRAZYTEMPLATE", KeyKind::kText, &Settings::crazytemplate},
     {"PASSWORDFILE", KeyKind::kText, &Settings::passwordfile},
-    {"HDMAININDEX", KeyKind::kText, &Settings::hdmainindex},
-    {"HDMAINDESCINDEX", KeyKind::kText, &Settings::hdmaindescindex},
-    {"HDMAINPATHINDEX", KeyKind::kText, &Settings::hdmainpathindex},
-    {"CDMAININDEX", KeyKind::kText, &Settings::cdmainindex},
-    {"CDMAINDESCINDEX", KeyKind::kText, &Settings::cdmaindescindex},
-    {"CDMAINPATHINDEX", KeyKind::kText, &Settings::cdmainpathindex},
-    {"HDLONGINDEX", KeyKind::kText, &Settings::hdlongindex},
-    {"CDLONGINDEX", KeyKind::kText, &Settings::cdlongindex},
-    {"HDNAMEINDEX", KeyKind::kText, &Settings::hdnameindex},
-    {"CDNAMEINDEX", KeyKind::kText, &Settings::cdnameindex},
+    {"HDMAININDEX", KeyKind::kText, {&Settings::hd, &IndexSetPaths::main_index}},
+    {"HDMAINDESCINDEX", KeyKind::kText, {&Settings::hd, &IndexSetPaths::desc_index}},
+    {"HDMAINPATHINDEX", KeyKind::kText, {&Settings::hd, &IndexSetPaths::path_index}},
+    {"CDMAININDEX", KeyKind::kText, {&Settings::cd, &IndexSetPaths::main_index}},
+    {"CDMAINDESCINDEX", KeyKind::kText, {&Settings::cd, &IndexSetPaths::desc_index}},
+    {"CDMAINPATHINDEX", KeyKind::kText, {&Settings::cd, &IndexSetPaths::path_index}},
+    {"HDLONGINDEX", KeyKind::kText, {&Settings::hd, &IndexSetPaths::long_index}},
+    {"CDLONGINDEX", KeyKind::kText, {&Settings::cd, &IndexSetPaths::long_index}},
+    {"HDNAMEINDEX", KeyKind::kText, {&Settings::hd, &IndexSetPaths::name_index}},
+    {"CDNAMEINDEX", KeyKind::kText, {&Settings::cd, &IndexSetPaths::name_index}},
     {"SYSOP", KeyKind::kSpecial, &Settings::sysop},
     {"BBSNAME", KeyKind::kSpecial, &Settings::bbsname},
     {"TEXTFILENOTFOUND", KeyKind::kTextCaseKept, &Settings::textfilenotfound},
@@ -212,7 +227,7 @@ void handle_special(Run& run, const Key& key, const ConfigLine& line,
   if (keyword == "SYSOP" || keyword == "BBSNAME") {
     std::string written = value_after(line.written, key_length);
     cut_to(written, kMaxSettingText);
-    settings.*key.text = written;
+    key.text.of(settings) = written;
     set_macro_value(run.macros, keyword == "SYSOP" ? kSysopMacro : kBbsName,
                     written);
   } else if (keyword == "PKTPATH") {
@@ -251,12 +266,12 @@ void handle_key(Run& run, const Key& key, const ConfigLine& line) {
   switch (key.kind) {
     case KeyKind::kText:
       cut_to(value, kMaxSettingText);
-      settings.*key.text = value;
+      key.text.of(settings) = value;
       break;
     case KeyKind::kTextCaseKept:
       value = value_after(line.written, key_length);
       cut_to(value, kMaxSettingText);
-      settings.*key.text = value;
+      key.text.of(settings) = value;
       break;
     case KeyKind::kList:
       add_entry(run, settings.*key.list, value, kMaxListEntry, key.tag);

@@ -8,6 +8,7 @@
 
 #include "common/host/files.h"
 #include "common/index_records.h"
+#include "common/index_sets.h"
 #include "common/record_blocks.h"
 #include "varnek/records/update_time.h"
 
@@ -73,15 +74,12 @@ struct Counters {
   int64_t last_size = 0;         // size of the file just sent (log lines)
 };
 
-// Which index set a pass reads.
-enum class IndexPass { kHardDisk, kCd };
-
 // The path and description index of a pass, each opened once for the whole
 // pass, so that every record of the pass is read from one set even when
 // the set is replaced under its names meanwhile.
 struct PassIndexFiles {
   bool opened = false;  // the opens were tried for pass
-  IndexPass pass = IndexPass::kHardDisk;
+  IndexSet pass = IndexSet::kHardDisk;
   HostFile paths;  // open unless it could not be opened
   HostFile descs;
   // The path record read last and its number (0: none): the files of an

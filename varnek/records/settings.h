@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/index_sets.h"
+
 // Three limits of a call: files, minutes of transfer time, kilobytes (1000).
 struct LimitSet {
   int32_t files = 0;
@@ -38,10 +40,8 @@ struct Settings {
   std::string vnheader, vnfooter, vnnotfound;
   std::string twittemplate, slowtemplate, noreqtemplate, crazytemplate;
   std::string passwordfile;
-  std::string hdmainindex, hdmaindescindex, hdmainpathindex;
-  std::string cdmainindex, cdmaindescindex, cdmainpathindex;
-  std::string hdlongindex, cdlongindex;  // empty: no long-name index
-  std::string hdnameindex, cdnameindex;  // empty: no name index
+  // The index sets: HD… and CD… keys.
+  IndexSetPaths hd, cd;
   std::string sysop, bbsname;  // case kept
   std::string textfilenotfound, textpwerror, textnoreq, textlimfiles,
       textlimminut, textlimkilob, textnoaccess;  // case kept
@@ -73,7 +73,12 @@ struct Settings {
   LimitSet goodlimit{0, 0, 0};
 };
 
+// The files of one index set.
+inline const IndexSetPaths& index_set_paths(const Settings& settings, IndexSet set) {
+  return set == IndexSet::kCd ? settings.cd : settings.hd;
+}
+
 // Whether either index set has a long-name index configured.
 inline bool long_names_configured(const Settings& settings) {
-  return !settings.hdlongindex.empty() || !settings.cdlongindex.empty();
+  return !settings.hd.long_index.empty() || !settings.cd.long_index.empty();
 }

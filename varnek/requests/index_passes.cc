@@ -5,9 +5,10 @@
 #include <string>
 
 #include "common/text.h"
-#include "varnek/requests/index_lookup.h"
+#include "varnek/requests/indexed_send.h"
 #include "varnek/requests/long_names.h"
 #include "varnek/requests/open_patterns.h"
+#include "varnek/requests/pass_files.h"
 #include "varnek/requests/set_opening.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
@@ -136,7 +137,7 @@ class IndexPassLoop : public RecordVisitor {
   void scan_with_long_names(std::string_view block);
   bool walk_by_name_index(MainIndexReader& reader);
   const std::string& name_index_path() const {
-    return run_.pass == IndexPass::kCd ? run_.settings.cdnameindex : run_.settings.hdnameindex;
+    return index_set_paths(run_.settings, run_.pass).name_index;
   }
   void start_long_names();
   bool long_names_needed();
@@ -416,7 +417,7 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   IndexPassLoop loop(run, make_pass_limits(run));
   // The sent files of a pass come by the hundred.
   HeldLogLines held(run, LogCode::kSent);
-  run.pass = IndexPass::kHardDisk;
+  run.pass = IndexSet::kHardDisk;
   loop.scan(hd_index);
   hd_index.close();
   close_pass_index_files(run);
@@ -425,11 +426,11 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   {
     // The CD set is opened whole under its lock; one that is not to be read
     // is reported and left out, as a missing one is.
-    SetOpening set(run, run.settings.cdmainindex);
-    if (!set.readable() || !cd_index.open(run.settings.cdmainindex)) return;
-    run.pass = IndexPass::kCd;
+    SetOpening set(run, run.settings.cd.main_index);
+    if (!set.readable() || !cd_index.open(run.settings.cd.main_index)) return;
+    run.pass = IndexSet::kCd;
     open_pass_index_files(run);
-    load_pass_long_names(run, IndexPass::kCd);
+    load_pass_long_names(run, IndexSet::kCd);
   }
   loop.scan(cd_index);
   cd_index.close();

@@ -60,10 +60,6 @@ bool pattern_matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-const std::string& long_index_path(const Run& run, IndexPass pass) {
-  return pass == IndexPass::kCd ? run.settings.cdlongindex : run.settings.hdlongindex;
-}
-
 void report_damaged(Run& run, const std::string& path) {
   show_error(run, format_text("\nErr: %d. Die Datei %s ist beschaedigt !\n",
                               error_number(FileError::kLongIndexDamaged), path.c_str()));
@@ -95,8 +91,8 @@ std::string_view lead_of(std::string_view text) {
 
 }  // namespace
 
-void load_pass_long_names(Run& run, IndexPass pass) {
-  const std::string& path = long_index_path(run, pass);
+void load_pass_long_names(Run& run, IndexSet pass) {
+  const std::string& path = index_set_paths(run.settings, pass).long_index;
   run.long_names.close();
   if (path.empty()) return;
   switch (run.long_names.open(path)) {
@@ -112,7 +108,7 @@ void load_pass_long_names(Run& run, IndexPass pass) {
       // Written before the index had its keys: it is used once it is built again.
       report_damaged(run, path);
       show_error(run, format_text("     Altes Format: bitte %s neu starten !\n",
-                                  pass == IndexPass::kCd ? "tolvik -C" : "tolvik -H"));
+                                  std::string(index_set_build_command(pass)).c_str()));
       return;
   }
 }
@@ -152,7 +148,7 @@ void LongNameMatches::check_damage() {
   queue_.clear();
   if (!reported_) {
     reported_ = true;
-    report_damaged(*run_, long_index_path(*run_, run_->pass));
+    report_damaged(*run_, index_set_paths(run_->settings, run_->pass).long_index);
   }
 }
 

@@ -33,7 +33,7 @@ inline constexpr std::size_t kLongLookupTries = std::size_t{1} << 20;
 // console and in the log, and the pass goes on without long names; a file
 // of the old version is reported as damaged, with a line that says to
 // build the set again. Without the key nothing is reported.
-void load_pass_long_names(Run& run, IndexPass pass);
+void load_pass_long_names(Run& run, IndexSet pass);
 
 // Whether a request name (without password, upper case) matches a long
 // name given as long_name_key: equal, or for a request with "?" or "*" as a

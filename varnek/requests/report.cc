@@ -1,9 +1,10 @@
-// The texts of the report inside the reply: request echo, sent table, refusals.
+// The texts of the report inside the reply: request echo, sent table and its rows, refusals.
 #include "varnek/requests/report.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/text.h"
 
@@ -51,4 +52,78 @@ std::string refusal_section_text(const std::vector<std::string>& refusals,
   for (const std::string& line : refusals) text += line;
   for (const std::string& line : specials) text += line;
   return text;
+}
+
+namespace {
+
+// Sent-file rows: a rest longer than this is broken into pieces of at most
+// kPieceWidth characters.
+constexpr std::size_t kFirstLineWidth = 53;
+constexpr std::size_t kPieceWidth = 54;
+constexpr char kContinuationIndent[] = "                        ";  // 24 blanks
+constexpr std::size_t kNameColumn = 12;
+constexpr std::size_t kSizeColumn = 9;
+
+// The first row is "%-12s %9d  %s" of name, size and piece (name and piece
+// up to a NUL, as "%s" takes them), the others the piece indented.
+void write_row(std::string& rows, bool& first_written, std::string_view name,
+               int64_t size, std::string_view piece) {
+  if (first_written) {
+    rows += kContinuationIndent;
+    rows += piece;
+    rows += '\n';
+    return;
+  }
+  append_left_aligned(rows, name, kNameColumn);
+  rows += ' ';
+  append_right_aligned(rows, size, kSizeColumn);
+  rows += "  ";
+  rows += up_to_nul(piece);
+  rows += '\n';
+  first_written = true;
+}
+
+// How many characters of a rest longer than kFirstLineWidth the next piece
+// takes: up to and including a blank, so that the piece ends in one.
+std::size_t piece_length(const std::string& rest) {
+  if (rest[kPieceWidth - 1] == ' ') return kPieceWidth;
+  std::size_t blank = rest.rfind(' ', kPieceWidth - 1);
+  // No blank to break at: the piece is the first 54 characters.
+  return blank == std::string::npos ? kPieceWidth : blank + 1;
+}
+
+}  // namespace
+
+std::string sent_file_rows(std::string_view name, int64_t size,
+                           std::string_view description,
+                           bool own_line_for_long) {
+  std::string rows;
+  if (own_line_for_long && name.size() > kNameColumn) {
+    // A long name would push the size and description out of their columns.
+    rows = std::string(name) + "\n";
+    name = {};
+  }
+  bool first_written = false;
+  if (description.size() <= kFirstLineWidth) {
+    // A description of at most 53 characters stands on the first line as
+    // it was read.
+    write_row(rows, first_written, name, size, description);
+    return rows;
+  }
+  std::string rest(description);
+  while (rest.size() > kFirstLineWidth) {
+    std::size_t length = piece_length(rest);
+    write_row(rows, first_written, name, size, std::string_view(rest).substr(0, length));
+    rest.erase(0, length);
+    text_ltrim(rest);
+  }
+  text_rtrim(rest);
+  if (first_written) {
+    if (!rest.empty()) write_row(rows, first_written, name, size, rest);
+  } else {
+    // A description of at most 53 characters stands on the first line as
+    // it was read.
+    write_row(rows, first_written, name, size, description);
+  }
+  return rows;
 }

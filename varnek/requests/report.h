@@ -1,7 +1,9 @@
-// The texts of the report inside the reply: request echo, sent table, refusals.
+// The texts of the report inside the reply: request echo, sent table and its rows, refusals.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The request echo: heading and one "\n  -->  %s" per accepted line, each
@@ -10,6 +12,13 @@ std::string request_echo_text(const std::vector<std::string>& lines);
 
 // The head of the sent-files table.
 std::string sent_table_head_text();
+
+// The rows of a sent file in that table (name, size, description pieces).
+// With own_line_for_long, a name longer than 12 characters stands on a
+// line of its own and the rows follow with the name column blank.
+std::string sent_file_rows(std::string_view name, int64_t size,
+                           std::string_view description,
+                           bool own_line_for_long = false);
 
 // The refusal section for the refusal list and the special failure list,
 // whose lines carry their own line ends; empty when both lists are empty.

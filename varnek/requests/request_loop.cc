@@ -12,7 +12,6 @@
 #include "varnek/records/macro_table.h"
 #include "varnek/reply/packet.h"
 #include "varnek/reply/reply_message.h"
-#include "varnek/requests/index_lookup.h"
 #include "varnek/requests/index_passes.h"
 #include "varnek/requests/long_names.h"
 #include "varnek/requests/mail_service.h"
@@ -20,6 +19,7 @@
 #include "varnek/requests/request_line.h"
 #include "varnek/requests/name_passes.h"
 #include "varnek/requests/open_patterns.h"
+#include "varnek/requests/pass_files.h"
 #include "varnek/requests/response_list.h"
 #include "varnek/requests/set_opening.h"
 #include "varnek/run/fatal.h"
@@ -239,14 +239,14 @@ void process_requests(Run& run) {
   {
     // The rest of the set is opened with its main index under the set's
     // lock, so that the pass reads one set whole, old or new.
-    SetOpening set(run, run.settings.hdmainindex);
+    SetOpening set(run, run.settings.hd.main_index);
     if (!set.readable()) fatal_exit(run);
-    if (!hd_index.open(run.settings.hdmainindex)) {
-      fatal_file_error(run, FileError::kHdIndex, run.settings.hdmainindex, kHdIndexLogText);
+    if (!hd_index.open(run.settings.hd.main_index)) {
+      fatal_file_error(run, FileError::kHdIndex, run.settings.hd.main_index, kHdIndexLogText);
     }
-    run.pass = IndexPass::kHardDisk;
+    run.pass = IndexSet::kHardDisk;
     open_pass_index_files(run);
-    load_pass_long_names(run, IndexPass::kHardDisk);
+    load_pass_long_names(run, IndexSet::kHardDisk);
   }
   open_reply(run);
   if (!run.settings.senddatei.empty()) send_fixed_files(run);

@@ -41,7 +41,7 @@ struct Run {
   void (*fatal_cleanup)(Run& run) = nullptr;
   RequestTables tables;
   Counters counters;
-  IndexPass pass = IndexPass::kHardDisk;
+  IndexSet pass = IndexSet::kHardDisk;
   PassIndexFiles pass_files;  // of the pass that pass names
   LongNameIndexReader long_names;  // of the pass being read; closed without one
 };
