@@ -19,7 +19,8 @@ Word load(const char* at) {
   if constexpr (std::endian::native == std::endian::big) {
     Word swapped = 0;
     for (std::size_t i = 0; i < sizeof value; ++i) {
-      swapped = static_cast<Word>((swapped << kByteBits) | ((value >> (kByteBits * i)) & kByteMask));
+      Word byte = (value >> (kByteBits * i)) & kByteMask;
+      swapped = static_cast<Word>((swapped << kByteBits) | byte);
     }
     value = swapped;
   }
@@ -54,6 +55,12 @@ inline void store_le32(char* at, uint32_t value) { little_endian_detail::store(a
 inline void store_le64(char* at, uint64_t value) { little_endian_detail::store(at, value); }
 
 // Appends the integer's bytes to out, the least significant first.
-inline void append_le16(std::string& out, uint16_t value) { little_endian_detail::append(out, value); }
-inline void append_le32(std::string& out, uint32_t value) { little_endian_detail::append(out, value); }
-inline void append_le64(std::string& out, uint64_t value) { little_endian_detail::append(out, value); }
+inline void append_le16(std::string& out, uint16_t value) {
+  little_endian_detail::append(out, value);
+}
+inline void append_le32(std::string& out, uint32_t value) {
+  little_endian_detail::append(out, value);
+}
+inline void append_le64(std::string& out, uint64_t value) {
+  little_endian_detail::append(out, value);
+}
