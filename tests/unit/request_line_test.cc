@@ -53,7 +53,7 @@ TEST(RequestLineTest, RequestListSeesLinesWithoutTheirTime) {
                             "foo.zip +70\n", "foo.zip -9\n", "all,x +3\n", "baz.zip\n"}) {
     accept_request_line(run, piece);
   }
-  EXPECT_EQ(run.tables.hmrequest,
+  EXPECT_EQ(line_texts(run.tables.accepted_lines),
             (std::vector<std::string>{"SEC2.ZIP !GEHEIM", "FOO.ZIP", "FOO.ZIP", "FOO.ZIP",
                                       "ALL", "BAZ.ZIP"}));
   build_distinct_requests(run);
@@ -62,7 +62,7 @@ TEST(RequestLineTest, RequestListSeesLinesWithoutTheirTime) {
   EXPECT_EQ(requests[0].request, "SEC2.ZIP !GEHEIM");
   EXPECT_TRUE(requests[0].update.newer_only);
   EXPECT_EQ(requests[0].update.since, 123);
-  EXPECT_EQ(requests[1].xrequest, "FOO.ZIP");
+  EXPECT_EQ(requests[1].match_name, "FOO.ZIP");
   EXPECT_TRUE(requests[1].update.newer_only);
   EXPECT_EQ(requests[1].update.since, 50);
   // "ALL,X +3": the comma cut comes after the time was taken.

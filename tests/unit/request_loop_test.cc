@@ -51,22 +51,22 @@ TEST(RequestLoopTest, RequestLinesAreTrimmedFilteredUpperCasedAndCut) {
     ::Run run;
     accept_request_line(run, c.piece);
     if (c.kept == nullptr) {
-      EXPECT_TRUE(run.tables.hmrequest.empty());
+      EXPECT_TRUE(run.tables.accepted_lines.empty());
     } else {
-      EXPECT_EQ(run.tables.hmrequest, Lines{c.kept});
+      EXPECT_EQ(line_texts(run.tables.accepted_lines), Lines{c.kept});
     }
   }
 }
 
 TEST(RequestLoopTest, DistinctRequestsInOrder) {
   ::Run run;
-  run.tables.hmrequest = {"FILE.ZIP", "", "FILE.ZIP !PW", "FILE.ZIP", "A", "FILE.ZIP !PW"};
+  run.tables.accepted_lines = {{"FILE.ZIP"}, {""}, {"FILE.ZIP !PW"}, {"FILE.ZIP"}, {"A"}, {"FILE.ZIP !PW"}};
   build_distinct_requests(run);
   ASSERT_EQ(run.tables.requests.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     const Request& r = run.tables.requests[k];
     EXPECT_EQ(r.request, (Lines{"FILE.ZIP", "FILE.ZIP !PW", "A"}[k]));
-    EXPECT_EQ(r.xrequest, r.request);
+    EXPECT_EQ(r.match_name, r.request);
     EXPECT_EQ(r.outcome, RequestOutcome::kNotSend);
   }
 }
@@ -74,7 +74,7 @@ TEST(RequestLoopTest, DistinctRequestsInOrder) {
 TEST(RequestLoopTest, CutsBeforeEachTry) {
   struct Case {
     const char* line;
-    Lines after;  // request, xrequest after the first and the second cut
+    Lines after;  // request, match_name after the first and the second cut
   } cases[] = {
       {"FOO BAR !PW", {"FOO BAR !PW", "FOO BAR", "FOO", "FOO"}},
       {"FOO !PW", {"FOO !PW", "FOO", "FOO !PW", "FOO"}},
@@ -84,11 +84,11 @@ TEST(RequestLoopTest, CutsBeforeEachTry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Request r;
-    r.request = r.xrequest = c.line;
+    r.request = r.match_name = c.line;
     cut_request(r);
-    EXPECT_EQ((Lines{r.request, r.xrequest}), (Lines{c.after[0], c.after[1]}));
+    EXPECT_EQ((Lines{r.request, r.match_name}), (Lines{c.after[0], c.after[1]}));
     cut_request(r);
-    EXPECT_EQ((Lines{r.request, r.xrequest}), (Lines{c.after[2], c.after[3]}));
+    EXPECT_EQ((Lines{r.request, r.match_name}), (Lines{c.after[2], c.after[3]}));
     EXPECT_FALSE(cut_request(r));
   }
 }
@@ -228,19 +228,19 @@ void reference_pass(::Run& run, const std::string& main_index) {
   MainIndexRecord record;
   while (reader.next(record)) {
     for (Request& r : run.tables.requests) {
-      if (std::size_t mark = r.xrequest.find(" !"); mark != std::string::npos) {
-        r.xrequest.erase(mark);
-      } else if (std::size_t blank = r.xrequest.find(' '); blank != std::string::npos) {
-        r.xrequest.erase(blank);
+      if (std::size_t mark = r.match_name.find(" !"); mark != std::string::npos) {
+        r.match_name.erase(mark);
+      } else if (std::size_t blank = r.match_name.find(' '); blank != std::string::npos) {
+        r.match_name.erase(blank);
         r.request.erase(std::min(r.request.find(' '), r.request.size()));
       }
       const Lines& norequest = run.settings.norequest;
-      if (std::find(norequest.begin(), norequest.end(), r.xrequest) != norequest.end()) {
+      if (std::find(norequest.begin(), norequest.end(), r.match_name) != norequest.end()) {
         r.outcome = RequestOutcome::kNoReq;
         continue;
       }
-      bool wildcard = r.xrequest.find_first_of("?*") != std::string::npos;
-      if (!matches_name(r.xrequest, record.name)) continue;
+      bool wildcard = r.match_name.find_first_of("?*") != std::string::npos;
+      if (!matches_name(r.match_name, record.name)) continue;
       const Counters& n = run.counters;
       RequestOutcome limit = RequestOutcome::kDone;
       if (n.plain_files_sent + 1 > run.call.limits.files) {
@@ -251,7 +251,7 @@ void reference_pass(::Run& run, const std::string& main_index) {
         limit = RequestOutcome::kMaxMinit;
       }
       if (limit != RequestOutcome::kDone) {
-        r.request = r.xrequest;
+        r.request = r.match_name;
         r.outcome = limit;
         break;
       }
@@ -263,14 +263,14 @@ void reference_pass(::Run& run, const std::string& main_index) {
         r.password = r.request.substr(mark + 2, kMaxRequestPassword);
         r.request.erase(mark);
       }
-      SendState state = send_indexed_file(run, record, r.password);
-      if (state == SendState::kSent) {
+      RequestOutcome state = send_indexed_file(run, record, r.password);
+      if (state == RequestOutcome::kDone) {
         ++run.counters.files_sent;
         ++run.counters.plain_files_sent;
-      } else if (state == SendState::kMissing) {
+      } else if (state == RequestOutcome::kNotSend) {
         r.outcome = RequestOutcome::kNotSend;
       } else {
-        r.outcome = state == SendState::kPasswordError ? RequestOutcome::kPassErr
+        r.outcome = state == RequestOutcome::kPassErr ? RequestOutcome::kPassErr
                                                        : RequestOutcome::kNoAccess;
         break;
       }
@@ -426,12 +426,12 @@ class IndexPassesTest : public ::testing::Test {
       bool extra = random() % 2 == 0;
       std::string line = extra ? extras_[random() % extras_.size()]
                                : names_[random() % requested_names_];
-      model.tables.hmrequest.push_back(line);
+      model.tables.accepted_lines.push_back(line);
     }
     build_distinct_requests(model);
     // A request a special name served keeps its marker.
     if (!model.tables.requests.empty() && random() % 5 == 0) {
-      model.tables.requests[0].xrequest = kServedMarker;
+      model.tables.requests[0].match_name = kServedMarker;
       model.tables.requests[0].outcome = RequestOutcome::kDone;
     }
     return model;
@@ -458,7 +458,7 @@ std::string mask_text(std::string log) {
 std::string describe(const ::Run& run) {
   std::string text;
   for (const Request& r : run.tables.requests) {
-    text += r.request + "|" + r.xrequest + "|" + std::to_string(static_cast<int>(r.outcome)) +
+    text += r.request + "|" + r.match_name + "|" + std::to_string(static_cast<int>(r.outcome)) +
             "|" + r.password + "\n";
   }
   const Counters& n = run.counters;
@@ -525,9 +525,9 @@ TEST_F(IndexPassesTest, LargeIndexesGiveTheSameAsTheFullLoop) {
     std::mt19937 random(seed);
     write_large_sets(random);
     ::Run model = scenario(random);
-    model.tables.hmrequest.clear();
+    model.tables.accepted_lines.clear();
     for (int i = static_cast<int>(random() % 6) + 1; i > 0; --i) {
-      model.tables.hmrequest.push_back(requests[random() % requests.size()]);
+      model.tables.accepted_lines.push_back(requests[random() % requests.size()]);
     }
     model.tables.requests.clear();
     build_distinct_requests(model);
@@ -569,9 +569,9 @@ TEST_F(IndexPassesTest, NameIndexesGiveTheSameAsTheFullLoop) {
     write_name_index(text + "CD.IDX", text + "CD.NAM");
     model.settings.hdnameindex = text + "HD.NAM";
     model.settings.cdnameindex = text + "CD.NAM";
-    model.tables.hmrequest.clear();
+    model.tables.accepted_lines.clear();
     for (int i = static_cast<int>(random() % 8) + 1; i > 0; --i) {
-      model.tables.hmrequest.push_back(requests[random() % requests.size()]);
+      model.tables.accepted_lines.push_back(requests[random() % requests.size()]);
     }
     model.tables.requests.clear();
     build_distinct_requests(model);
