@@ -36,7 +36,7 @@ class SpecialNamesTest : public ::testing::Test {
   void add_requests(std::initializer_list<const char*> lines) {
     for (const char* line : lines) {
       Request request;
-      request.request = request.match_name = line;
+      request.report_name = request.match_name = line;
       run_.tables.requests.push_back(request);
     }
   }
@@ -108,7 +108,7 @@ TEST_F(SpecialNamesTest, EntryPasswordMustEqualTheRequestPassword) {
     std::string console = serve();
 
     const Request& r = run_.tables.requests[0];
-    EXPECT_EQ(r.request, "FILES");
+    EXPECT_EQ(r.report_name, "FILES");
     EXPECT_EQ(r.match_name, kServedMarker);  // a refused name is taken as well
     EXPECT_EQ(r.outcome, RequestOutcome::kDone);
     if (c.refused) {

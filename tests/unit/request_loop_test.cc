@@ -65,8 +65,8 @@ TEST(RequestLoopTest, DistinctRequestsInOrder) {
   ASSERT_EQ(run.tables.requests.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     const Request& r = run.tables.requests[k];
-    EXPECT_EQ(r.request, (Lines{"FILE.ZIP", "FILE.ZIP !PW", "A"}[k]));
-    EXPECT_EQ(r.match_name, r.request);
+    EXPECT_EQ(r.report_name, (Lines{"FILE.ZIP", "FILE.ZIP !PW", "A"}[k]));
+    EXPECT_EQ(r.match_name, r.report_name);
     EXPECT_EQ(r.outcome, RequestOutcome::kNotSend);
   }
 }
@@ -84,11 +84,11 @@ TEST(RequestLoopTest, CutsBeforeEachTry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Request r;
-    r.request = r.match_name = c.line;
+    r.report_name = r.match_name = c.line;
     cut_request(r);
-    EXPECT_EQ((Lines{r.request, r.match_name}), (Lines{c.after[0], c.after[1]}));
+    EXPECT_EQ((Lines{r.report_name, r.match_name}), (Lines{c.after[0], c.after[1]}));
     cut_request(r);
-    EXPECT_EQ((Lines{r.request, r.match_name}), (Lines{c.after[2], c.after[3]}));
+    EXPECT_EQ((Lines{r.report_name, r.match_name}), (Lines{c.after[2], c.after[3]}));
     EXPECT_FALSE(cut_request(r));
   }
 }
@@ -232,7 +232,7 @@ void reference_pass(::Run& run, const std::string& main_index) {
         r.match_name.erase(mark);
       } else if (std::size_t blank = r.match_name.find(' '); blank != std::string::npos) {
         r.match_name.erase(blank);
-        r.request.erase(std::min(r.request.find(' '), r.request.size()));
+        r.report_name.erase(std::min(r.report_name.find(' '), r.report_name.size()));
       }
       const Lines& norequest = run.settings.norequest;
       if (std::find(norequest.begin(), norequest.end(), r.match_name) != norequest.end()) {
@@ -251,7 +251,7 @@ void reference_pass(::Run& run, const std::string& main_index) {
         limit = RequestOutcome::kMaxMinit;
       }
       if (limit != RequestOutcome::kDone) {
-        r.request = r.match_name;
+        r.report_name = r.match_name;
         r.outcome = limit;
         break;
       }
@@ -259,9 +259,9 @@ void reference_pass(::Run& run, const std::string& main_index) {
         continue;
       }
       r.outcome = RequestOutcome::kDone;
-      if (std::size_t mark = r.request.find(" !"); mark != std::string::npos) {
-        r.password = r.request.substr(mark + 2, kMaxRequestPassword);
-        r.request.erase(mark);
+      if (std::size_t mark = r.report_name.find(" !"); mark != std::string::npos) {
+        r.password = r.report_name.substr(mark + 2, kMaxRequestPassword);
+        r.report_name.erase(mark);
       }
       RequestOutcome state = send_indexed_file(run, record, r.password);
       if (state == RequestOutcome::kDone) {
@@ -286,7 +286,7 @@ void reference_passes(::Run& run) {
   bool needed = !run.settings.firstsend;
   for (const Request& r : requests) {
     needed = needed || r.outcome == RequestOutcome::kNotSend ||
-             r.request.find_first_of("?*") != std::string::npos;
+             r.report_name.find_first_of("?*") != std::string::npos;
   }
   if (requests.empty() || !needed || !can_open_for_reading(run.settings.cdmainindex)) return;
   run.pass = IndexPass::kCd;
@@ -458,7 +458,7 @@ std::string mask_text(std::string log) {
 std::string describe(const ::Run& run) {
   std::string text;
   for (const Request& r : run.tables.requests) {
-    text += r.request + "|" + r.match_name + "|" + std::to_string(static_cast<int>(r.outcome)) +
+    text += r.report_name + "|" + r.match_name + "|" + std::to_string(static_cast<int>(r.outcome)) +
             "|" + r.password + "\n";
   }
   const Counters& n = run.counters;

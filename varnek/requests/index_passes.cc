@@ -46,7 +46,7 @@ void size_list(Run& run, std::vector<T>& list, std::size_t size) {
 // Takes the request's password once, while its text still holds one; a
 // password taken before stays.
 void take_request_password(Request& request) {
-  if (has_password(request.request)) request.password = take_password(request.request);
+  if (has_password(request.report_name)) request.password = take_password(request.report_name);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ bool cd_pass_needed(const Run& run) {
   for (const Request& request : requests) {
     if (request.outcome == RequestOutcome::kMaxOpen) continue;  // tried nowhere
     if (still_unsent(request.outcome)) return true;
-    if (is_wildcard_name(request.request)) return true;
+    if (is_wildcard_name(request.report_name)) return true;
   }
   return !run.settings.firstsend;
 }
@@ -192,7 +192,7 @@ IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::siz
   RequestOutcome limit = crossed_limit(run_.counters, limits_);
   if (limit != RequestOutcome::kDone) {
     // The file that crossed a limit was sent; this one is refused.
-    request.request = request.match_name;
+    request.report_name = request.match_name;
     request.outcome = limit;
     return TryResult::kNextRecord;
   }

@@ -57,9 +57,9 @@ std::size_t find_request(const Run& run, const std::string& name) {
 // request is cut before its first blank. An entry's password is cut to the
 // same width, so that every entry password can be given.
 std::string take_request_password(Request& request) {
-  if (has_password(request.request)) return take_password(request.request);
-  std::size_t blank = request.request.find(' ');
-  if (blank != std::string::npos) request.request.erase(blank);
+  if (has_password(request.report_name)) return take_password(request.report_name);
+  std::size_t blank = request.report_name.find(' ');
+  if (blank != std::string::npos) request.report_name.erase(blank);
   return std::string();
 }
 

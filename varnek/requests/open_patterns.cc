@@ -5,6 +5,7 @@
 #include <string>
 
 #include "varnek/requests/index_passes.h"
+#include "varnek/requests/request_line.h"
 #include "varnek/run/run.h"
 #include "varnek/scan/record_scan.h"
 
@@ -49,7 +50,7 @@ void refuse_open_patterns(Run& run) {
       continue;
     }
     request.outcome = RequestOutcome::kMaxOpen;
-    request.request = cut.request;
+    request.report_name = cut.report_name;
   }
 }
 

@@ -100,8 +100,8 @@ bool cut_request(Request& request) {
   std::size_t blank = request.match_name.find(' ');
   if (blank == std::string::npos) return false;
   request.match_name.erase(blank);
-  std::size_t request_blank = request.request.find(' ');
-  if (request_blank != std::string::npos) request.request.erase(request_blank);
+  std::size_t request_blank = request.report_name.find(' ');
+  if (request_blank != std::string::npos) request.report_name.erase(request_blank);
   return true;
 }
 

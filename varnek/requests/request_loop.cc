@@ -131,8 +131,8 @@ void make_refusal_list(Run& run) {
   for (Request& request : run.tables.requests) {
     const RefusalForm* form = refusal_form(request.outcome);
     if (form == nullptr) continue;  // served
-    request.request = std::string(without_password(request.request));
-    std::string line = request.request;
+    request.report_name = std::string(without_password(request.report_name));
+    std::string line = request.report_name;
     // A long name and its reason must not run together.
     bool keep_blank =
         long_names_configured(run.settings) && line.size() >= kRefusalNameWidth;
@@ -199,7 +199,7 @@ void build_distinct_requests(Run& run) {
     }
     if (!is_new) continue;
     Request request;
-    request.request = line;
+    request.report_name = line;
     request.match_name = line;
     // Lines that differ only in their time are one request, with the
     // time of the first.

@@ -39,16 +39,16 @@ inline bool still_unsent(RequestOutcome outcome) {
 
 // One distinct request.
 struct Request {
-  std::string request;   // shown in the refusal report; loses its password
-  std::string match_name;  // matched against the index
+  std::string report_name;  // shown in the refusal report; loses its password
+  std::string match_name;   // matched against the index
   RequestOutcome outcome = RequestOutcome::kNotSend;
-  std::string password;  // taken once from request, then kept
-  UpdateTime update;     // the time of its first line
+  std::string password;    // taken once from report_name, then kept
+  UpdateTime update;       // the time of its first line
 };
 
 struct RequestTables {
   std::vector<RequestLine> accepted_lines;  // duplicates kept
-  std::vector<Request> requests;       // distinct requests, in order
+  std::vector<Request> requests;            // distinct requests, in order
   std::vector<std::string> special_failures;  // "%-12s  %s\n" lines
   std::vector<std::string> refusals;          // refusal list lines
 };
