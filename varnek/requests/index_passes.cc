@@ -21,7 +21,8 @@ namespace {
 constexpr int64_t kBytesPerKilobyte = 1000;
 constexpr int64_t kSecondsPerMinute = 60;
 constexpr int32_t kBitsPerCharacter = 10;
-// The scan's tables are as long as the request table they describe.
+// The scan's tables are as long as the request table they describe; the
+// memory error names them by this tag.
 constexpr char kScanTag[] = "xrequest";
 // The first block of a pass that has a name index, in bytes of whole records.
 constexpr std::size_t kFirstBlockBeforeLookups =
