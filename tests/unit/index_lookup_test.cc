@@ -410,19 +410,19 @@ TEST_F(SendIndexedFileTest, OutcomesInTheirOrder) {
     const char* what;
     MainIndexRecord record;
     const char* password;
-    SendState state;
+    RequestOutcome state;
   } cases[] = {
-      {"open area takes any password", {"FOO.ZIP", 1, 1, 0}, "EGAL", SendState::kSent},
-      {"trimmed area password", {"FOO.ZIP", 2, 1, 0}, "GEHEIM", SendState::kSent},
-      {"wrong password", {"FOO.ZIP", 2, 1, 0}, "GEHEIMX", SendState::kPasswordError},
-      {"no password", {"FOO.ZIP", 2, 1, 0}, "", SendState::kPasswordError},
-      {"case counts", {"FOO.ZIP", 2, 1, 0}, "geheim", SendState::kPasswordError},
+      {"open area takes any password", {"FOO.ZIP", 1, 1, 0}, "EGAL", RequestOutcome::kDone},
+      {"trimmed area password", {"FOO.ZIP", 2, 1, 0}, "GEHEIM", RequestOutcome::kDone},
+      {"wrong password", {"FOO.ZIP", 2, 1, 0}, "GEHEIMX", RequestOutcome::kPassErr},
+      {"no password", {"FOO.ZIP", 2, 1, 0}, "", RequestOutcome::kPassErr},
+      {"case counts", {"FOO.ZIP", 2, 1, 0}, "geheim", RequestOutcome::kPassErr},
       // The right password does not help below the area's level.
-      {"access before password", {"FOO.ZIP", 3, 1, 0}, "GEHEIM", SendState::kAccessDenied},
-      {"access with wrong password", {"NONE.ZIP", 3, 1, 0}, "X", SendState::kAccessDenied},
-      {"path record outside", {"FOO.ZIP", 4, 1, 0}, "", SendState::kMissing},
-      {"path record zero", {"FOO.ZIP", 0, 1, 0}, "", SendState::kMissing},
-      {"description outside", {"FOO.ZIP", 1, 2, 0}, "", SendState::kMissing},
+      {"access before password", {"FOO.ZIP", 3, 1, 0}, "GEHEIM", RequestOutcome::kNoAccess},
+      {"access with wrong password", {"NONE.ZIP", 3, 1, 0}, "X", RequestOutcome::kNoAccess},
+      {"path record outside", {"FOO.ZIP", 4, 1, 0}, "", RequestOutcome::kNotSend},
+      {"path record zero", {"FOO.ZIP", 0, 1, 0}, "", RequestOutcome::kNotSend},
+      {"description outside", {"FOO.ZIP", 1, 2, 0}, "", RequestOutcome::kNotSend},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -464,14 +464,14 @@ TEST_F(SendIndexedFileTest, APassReadsTheIndexFilesItOpened) {
   fs::rename(dir_ / "new.pth", dir_ / "hd.pth");
   fs::rename(dir_ / "new.dsc", dir_ / "hd.dsc");
   testing::internal::CaptureStdout();
-  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), RequestOutcome::kDone);
   // The next pass opens the set that stands under the names now.
   close_pass_index_files(run_);
-  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), RequestOutcome::kDone);
   // Removed under a pass, the files are still read through its descriptors.
   fs::remove(dir_ / "hd.pth");
   fs::remove(dir_ / "hd.dsc");
-  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), RequestOutcome::kDone);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_bytes(dir_ / "reply.pkt"),
             "FOO.ZIP              5  hd text\r\nFOO.ZIP              3  new text\r\n"
@@ -487,14 +487,14 @@ TEST_F(SendIndexedFileTest, FilesOfAnAreaAreFoundAsWrittenOrInAnotherCase) {
   testing::internal::CaptureStdout();
   const struct {
     MainIndexRecord record;
-    SendState state;
+    RequestOutcome state;
   } sends[] = {
-      {{"FOO.ZIP", 1, 1, 0}, SendState::kSent},
-      {{"BAR.ZIP", 1, 1, 0}, SendState::kSent},
-      {{"GONE.ZIP", 1, 1, 0}, SendState::kMissing},
-      {{"FOO.ZIP", 1, 1, 0}, SendState::kSent},
-      {{"BAR.ZIP", 2, 1, 0}, SendState::kSent},
-      {{"FOO.ZIP", 2, 1, 0}, SendState::kSent},
+      {{"FOO.ZIP", 1, 1, 0}, RequestOutcome::kDone},
+      {{"BAR.ZIP", 1, 1, 0}, RequestOutcome::kDone},
+      {{"GONE.ZIP", 1, 1, 0}, RequestOutcome::kNotSend},
+      {{"FOO.ZIP", 1, 1, 0}, RequestOutcome::kDone},
+      {{"BAR.ZIP", 2, 1, 0}, RequestOutcome::kDone},
+      {{"FOO.ZIP", 2, 1, 0}, RequestOutcome::kDone},
   };
   for (const auto& send : sends) {
     SCOPED_TRACE(send.record.name);
@@ -512,7 +512,7 @@ TEST_F(SendIndexedFileTest, FilesOfAnAreaAreFoundAsWrittenOrInAnotherCase) {
 TEST_F(SendIndexedFileTest, MissingFileIsReportedAndNothingWritten) {
   run_.counters.last_size = 77;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(send_indexed_file(run_, {"GONE.ZIP", 1, 1, 0}, ""), SendState::kMissing);
+  EXPECT_EQ(send_indexed_file(run_, {"GONE.ZIP", 1, 1, 0}, ""), RequestOutcome::kNotSend);
   std::string full = text_ + "OPEN\\GONE.ZIP";
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nFile     GONE.ZIP\nErr:     File " + full + " nicht vorhanden !\n");
@@ -527,7 +527,7 @@ TEST_F(SendIndexedFileTest, MissingFileIsReportedAndNothingWritten) {
 TEST_F(SendIndexedFileTest, SizeIsLoggedAndKeptAsTheLastSize) {
   run_.counters = Counters{2, 2, 100, 300, 0};
   testing::internal::CaptureStdout();
-  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), RequestOutcome::kDone);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(run_.counters.last_size, 5);
   EXPECT_EQ(run_.counters.plain_bytes_sent, 105);
@@ -542,7 +542,7 @@ TEST_F(SendIndexedFileTest, ListAndReportThatCannotBeWritten) {
   // counts as sent.
   run_.session.responselist = text_ + "NODIR/resp.lst";
   testing::internal::CaptureStdout();
-  EXPECT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  EXPECT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), RequestOutcome::kDone);
   testing::internal::GetCapturedStdout();
   std::string log = read_bytes(dir_ / "varnek.log");
   EXPECT_NE(log.find(" - (Can't open Responselist) " + text_ + "NODIR/resp.lst\r\n"),
@@ -573,7 +573,7 @@ TEST_F(SendIndexedFileTest, CdFileIsStagedOnlyWithTempdir) {
     fs::remove(dir_ / "TMP" / "FOO.ZIP");
     run_.settings.tempdir = *c.tempdir ? text_ + c.tempdir : "";
     testing::internal::CaptureStdout();
-    ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 1}, ""), SendState::kSent);
+    ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 1}, ""), RequestOutcome::kDone);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(read_bytes(dir_ / "resp.lst"), c.line);
     EXPECT_EQ(fs::exists(staged), c.copied);
@@ -587,7 +587,7 @@ TEST_F(SendIndexedFileTest, CdFileIsStagedOnlyWithTempdir) {
   // A file of the CD pass without on_cd stays where it is.
   fs::remove(dir_ / "resp.lst");
   testing::internal::CaptureStdout();
-  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), SendState::kSent);
+  ASSERT_EQ(send_indexed_file(run_, {"FOO.ZIP", 1, 1, 0}, ""), RequestOutcome::kDone);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_bytes(dir_ / "resp.lst"), host + "\r\n");
 }

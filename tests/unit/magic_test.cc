@@ -13,12 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "varnek/requests/request_line.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The target that a call serves for an entry of varnek.cfg.
+std::string target_of(const std::string& entry) {
+  SpecialEntry split;
+  EXPECT_TRUE(special_entry_of(entry, split));
+  return split.target;
+}
 
 constexpr char kMaskedTime[] = "DD.MM.YY HH:MM:SS";
 constexpr std::size_t kLogTimeAt = 2;  // after the mark and its blank
@@ -126,9 +134,9 @@ TEST_F(MagicTest, SingleFileIsListedCountedLoggedAndReportedByMailerKind) {
     run_.counters = Counters{};
     // The target starts after the first blank, white space skipped.
     std::string entry = "FILES  \t " + target;
-    MagicResult result = serve_magic_file(run_, 6, "FILES", entry);
+    MagicResult result = serve_magic_file(run_, "FILES", target_of(entry));
 
-    EXPECT_EQ(result.state, SendState::kSent);
+    EXPECT_EQ(result.state, RequestOutcome::kDone);
     EXPECT_EQ(result.files, 1);
     EXPECT_EQ(response_lines(),
               std::vector<std::string>{c.mark + host("files/allfiles.txt")});
@@ -163,11 +171,11 @@ TEST_F(MagicTest, MissingTargetsAreReportedAndSendNothing) {
     SCOPED_TRACE(c.entry_target);
     testing::internal::CaptureStdout();
     std::string entry = "NAME " + c.entry_target;
-    MagicResult result = c.wildcard ? serve_magic_wildcard(run_, 5, "NAME", entry)
-                                    : serve_magic_file(run_, 5, "NAME", entry);
+    MagicResult result = c.wildcard ? serve_magic_wildcard(run_, "NAME", target_of(entry))
+                                    : serve_magic_file(run_, "NAME", target_of(entry));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nErr:     File " + c.reported + " nicht vorhanden !\n");
-    EXPECT_EQ(result.state, SendState::kMissing);
+    EXPECT_EQ(result.state, RequestOutcome::kNotSend);
     EXPECT_EQ(result.files, 0);
     EXPECT_EQ(log_lines().back(), "! DD.MM.YY HH:MM:SS - (Fehlt) " + c.reported);
   }
@@ -184,9 +192,9 @@ TEST_F(MagicTest, PatternSendsEveryOrdinaryMatchInSearchOrder) {
   make_file("news/.hidden.txt", 5);
   fs::create_directories(dir_ / "news/e.txt");
   std::string pattern = dos("news/*.txt");
-  MagicResult result = serve_magic_wildcard(run_, 5, "NEWS", "NEWS " + pattern);
+  MagicResult result = serve_magic_wildcard(run_, "NEWS", target_of("NEWS " + pattern));
 
-  EXPECT_EQ(result.state, SendState::kSent);
+  EXPECT_EQ(result.state, RequestOutcome::kDone);
   EXPECT_EQ(result.files, 3);
   // The directory part as configured and the name as found.
   EXPECT_EQ(response_lines(),
@@ -238,8 +246,8 @@ TEST_F(MagicTest, NewestModeSendsTheFileWithTheGreatestKeyLastFoundWinning) {
     }
     std::string pattern = dos("nl/nodelist.*");
     MagicResult result =
-        serve_magic_wildcard(run_, 9, "NODELIST", "NODELIST #" + pattern);
-    EXPECT_EQ(result.state, SendState::kSent);
+        serve_magic_wildcard(run_, "NODELIST", target_of("NODELIST #" + pattern));
+    EXPECT_EQ(result.state, RequestOutcome::kDone);
     EXPECT_EQ(result.files, 1);
     EXPECT_EQ(response_lines(), std::vector<std::string>{host("nl/" + c.sent)});
     EXPECT_EQ(reply(), c.sent + "       100  Magic-Request -> NODELIST\r\n");

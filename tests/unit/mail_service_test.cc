@@ -12,12 +12,20 @@
 #include <vector>
 
 #include "common/host/path.h"
+#include "varnek/requests/request_line.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The target that a call serves for an entry of varnek.cfg.
+std::string target_of(const std::string& entry) {
+  SpecialEntry split;
+  EXPECT_TRUE(special_entry_of(entry, split));
+  return split.target;
+}
 
 constexpr char kMaskedTime[] = "DD.MM.YY HH:MM:SS";
 constexpr std::size_t kLogTimeAt = 2;  // after the mark and its blank
@@ -143,7 +151,7 @@ TEST_F(MailServiceTest, FixedMailsAndMailRequestsBecomeTextPacketsOfTheirOwn) {
   run_.settings.sendmail = {"ONE " + dos("txt/one.txt"), dos("txt/two.txt")};
   send_fixed_mails(run_);
   std::string entry = "INFO " + dos("txt/one.txt");
-  EXPECT_EQ(serve_mail_request(run_, 5, "INFO", entry), SendState::kSent);
+  EXPECT_EQ(serve_mail_request(run_, "INFO", target_of(entry)), RequestOutcome::kDone);
 
   std::vector<std::string> lines = response_lines();
   std::vector<std::string> logs = log_lines();
@@ -178,10 +186,11 @@ TEST_F(MailServiceTest, FixedMailsAndMailRequestsBecomeTextPacketsOfTheirOwn) {
 TEST_F(MailServiceTest, MailRequestWithMissingTextSendsNothing) {
   testing::internal::CaptureStdout();
   // The path starts after the first blank, leading blanks removed.
-  SendState state = serve_mail_request(run_, 5, "INFO", "INFO   " + dos("none.txt"));
+  RequestOutcome state =
+      serve_mail_request(run_, "INFO", target_of("INFO   " + dos("none.txt")));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nErr:     File " + dos("none.txt") + " nicht vorhanden !\n");
-  EXPECT_EQ(state, SendState::kMissing);
+  EXPECT_EQ(state, RequestOutcome::kNotSend);
   EXPECT_FALSE(fs::exists(dir_ / "resp.lst"));
   EXPECT_FALSE(fs::exists(dir_ / "reply.pkt"));
   EXPECT_TRUE(fs::is_empty(dir_ / "pkt"));
@@ -191,17 +200,17 @@ TEST_F(MailServiceTest, CheckServiceNeedsTheWholeCommandAsAFile) {
   make_file("bin/svc.cmd", "#!/bin/sh\n");
   struct Case {
     std::string command;
-    SendState state;
+    RequestOutcome state;
     std::string row;
     std::string log;
   } cases[] = {
-      {dos("bin/svc.cmd"), SendState::kSent,
+      {dos("bin/svc.cmd"), RequestOutcome::kDone,
        "SVC                     Service-Request\r\n",
        "+ DD.MM.YY HH:MM:SS - (Sende Service) SVC"},
-      {dos("bin/none.cmd"), SendState::kMissing,
+      {dos("bin/none.cmd"), RequestOutcome::kNotSend,
        "SVC                     Service-Request nicht aktiv\r\n",
        "! DD.MM.YY HH:MM:SS - (Fehlt) " + dos("bin/none.cmd")},
-      {dos("bin/svc.cmd") + " X", SendState::kMissing,
+      {dos("bin/svc.cmd") + " X", RequestOutcome::kNotSend,
        "SVC                     Service-Request nicht aktiv\r\n",
        "! DD.MM.YY HH:MM:SS - (Fehlt) " + dos("bin/svc.cmd") + " X"},
   };
@@ -211,7 +220,7 @@ TEST_F(MailServiceTest, CheckServiceNeedsTheWholeCommandAsAFile) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(check_service(run_, "SVC", c.command), c.state);
     std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(console.empty(), c.state == SendState::kSent);
+    EXPECT_EQ(console.empty(), c.state == RequestOutcome::kDone);
     EXPECT_EQ(reply(), c.row);
     EXPECT_EQ(log_lines(), std::vector<std::string>{c.log});
   }

@@ -36,7 +36,7 @@ class SpecialNamesTest : public ::testing::Test {
   void add_requests(std::initializer_list<const char*> lines) {
     for (const char* line : lines) {
       Request request;
-      request.request = request.xrequest = line;
+      request.report_name = request.match_name = line;
       run_.tables.requests.push_back(request);
     }
   }
@@ -78,10 +78,10 @@ TEST_F(SpecialNamesTest, CandidateIsTheRequestWithoutPasswordAndNothingElse) {
     serve();
     const Request& r = run_.tables.requests[0];
     if (c.served) {
-      EXPECT_EQ(r.xrequest, kServedMarker);
+      EXPECT_EQ(r.match_name, kServedMarker);
       EXPECT_EQ(r.outcome, RequestOutcome::kDone);
     } else {
-      EXPECT_EQ(r.xrequest, c.request);
+      EXPECT_EQ(r.match_name, c.request);
       EXPECT_EQ(r.outcome, RequestOutcome::kNotSend);
     }
   }
@@ -108,8 +108,8 @@ TEST_F(SpecialNamesTest, EntryPasswordMustEqualTheRequestPassword) {
     std::string console = serve();
 
     const Request& r = run_.tables.requests[0];
-    EXPECT_EQ(r.request, "FILES");
-    EXPECT_EQ(r.xrequest, kServedMarker);  // a refused name is taken as well
+    EXPECT_EQ(r.report_name, "FILES");
+    EXPECT_EQ(r.match_name, kServedMarker);  // a refused name is taken as well
     EXPECT_EQ(r.outcome, RequestOutcome::kDone);
     if (c.refused) {
       EXPECT_EQ(console, "\nMagic    FILES " + target + "\nPassErr  FILES");
@@ -187,9 +187,9 @@ TEST_F(SpecialNamesTest, EachEntryServesOnlyItsFirstMatchingRequest) {
   add_requests({"FILES", "FILES !X", "FILES !Y"});
   serve();
   EXPECT_EQ(response_list(), first + "\r\n" + second + "\r\n");
-  EXPECT_EQ(run_.tables.requests[0].xrequest, kServedMarker);
-  EXPECT_EQ(run_.tables.requests[1].xrequest, kServedMarker);
-  EXPECT_EQ(run_.tables.requests[2].xrequest, "FILES !Y");
+  EXPECT_EQ(run_.tables.requests[0].match_name, kServedMarker);
+  EXPECT_EQ(run_.tables.requests[1].match_name, kServedMarker);
+  EXPECT_EQ(run_.tables.requests[2].match_name, "FILES !Y");
   EXPECT_EQ(run_.counters.files_sent, 2);
 }
 

@@ -45,7 +45,7 @@ TEST(OpenPatternsTest, OnlyPatternsWithoutAFixedBeginningCount) {
               c.counted ? RequestOutcome::kMaxOpen : RequestOutcome::kNotSend);
     // The refused request is shown as a try would have cut it; the password
     // goes with the refusal list.
-    EXPECT_EQ(run.tables.requests[1].request,
+    EXPECT_EQ(run.tables.requests[1].report_name,
               c.request == "?.ZIP MEHR" ? std::string("?.ZIP") : c.request);
   }
 }

@@ -1,4 +1,4 @@
-// Tests of the update time at the end of a request line.
+// Tests of the request-line grammar: update time, password part, special entries.
 #include "varnek/requests/request_line.h"
 
 #include <gtest/gtest.h>
@@ -53,22 +53,92 @@ TEST(RequestLineTest, RequestListSeesLinesWithoutTheirTime) {
                             "foo.zip +70\n", "foo.zip -9\n", "all,x +3\n", "baz.zip\n"}) {
     accept_request_line(run, piece);
   }
-  EXPECT_EQ(run.tables.hmrequest,
+  EXPECT_EQ(line_texts(run.tables.accepted_lines),
             (std::vector<std::string>{"SEC2.ZIP !GEHEIM", "FOO.ZIP", "FOO.ZIP", "FOO.ZIP",
                                       "ALL", "BAZ.ZIP"}));
   build_distinct_requests(run);
   const std::vector<Request>& requests = run.tables.requests;
   ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[0].request, "SEC2.ZIP !GEHEIM");
+  EXPECT_EQ(requests[0].report_name, "SEC2.ZIP !GEHEIM");
   EXPECT_TRUE(requests[0].update.newer_only);
   EXPECT_EQ(requests[0].update.since, 123);
-  EXPECT_EQ(requests[1].xrequest, "FOO.ZIP");
+  EXPECT_EQ(requests[1].match_name, "FOO.ZIP");
   EXPECT_TRUE(requests[1].update.newer_only);
   EXPECT_EQ(requests[1].update.since, 50);
   // "ALL,X +3": the comma cut comes after the time was taken.
-  EXPECT_EQ(requests[2].request, "ALL");
+  EXPECT_EQ(requests[2].report_name, "ALL");
   EXPECT_TRUE(requests[2].update.newer_only);
   EXPECT_FALSE(requests[3].update.newer_only);
+}
+
+// The password part begins at the first blank followed by "!"; a "!"
+// without a blank before it belongs to the name.
+TEST(RequestLineTest, PasswordPartIsSplitAtTheFirstBlankAndBang) {
+  const std::string p45(45, 'P');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string name;      // without_password, and what take_password leaves
+    std::string password;  // what take_password returns
+    bool has;
+  } cases[] = {
+      {"plain", "FOO.ZIP", "FOO.ZIP", "", false},
+      {"password", "FOO.ZIP !PW", "FOO.ZIP", "PW", true},
+      {"only the first mark", "A !B !C", "A", "B !C", true},
+      {"bang without blank", "FOO!PW", "FOO!PW", "", false},
+      {"empty password", "FOO !", "FOO", "", true},
+      {"blanks before", "FOO  !PW", "FOO ", "PW", true},
+      {"cut to its width", "FOO !" + p45, "FOO", p45.substr(0, kMaxRequestPassword), true},
+      {"mark first", " !PW", "", "PW", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(has_password(c.text), c.has);
+    EXPECT_EQ(without_password(c.text), c.name);
+    std::string text = c.text;
+    EXPECT_EQ(take_password(text), c.password);
+    EXPECT_EQ(text, c.has ? c.name : c.text);
+  }
+}
+
+// A special entry's name ends at its first blank; the target of a magic or
+// mail entry stands after it, before the password part, with the blanks
+// around it cut; a service command is the rest of the entry trimmed, and
+// its password part is looked for in that.
+TEST(RequestLineTest, SpecialEntriesCarryTheirTargetCut) {
+  const std::string p45(45, 'Q');
+  struct Case {
+    const char* what;
+    std::string text;
+    bool service;
+    std::vector<std::string> split;  // name, shown, target, password; empty: none
+  } cases[] = {
+      {"plain", "FILES C:\\A.TXT", false, {"FILES", "FILES C:\\A.TXT", "C:\\A.TXT", ""}},
+      {"white space before", "FILES  \t C:\\A.TXT", false,
+       {"FILES", "FILES  \t C:\\A.TXT", "C:\\A.TXT", ""}},
+      {"password", "FILES C:\\A.TXT !PW", false, {"FILES", "FILES C:\\A.TXT", "C:\\A.TXT", "PW"}},
+      {"blanks before the password", "FILES C:\\A.TXT   !PW", false,
+       {"FILES", "FILES C:\\A.TXT", "C:\\A.TXT", "PW"}},
+      {"password cut", "FILES X !" + p45, false,
+       {"FILES", "FILES X", "X", p45.substr(0, kMaxRequestPassword)}},
+      {"password at the name", "FILES !PW", false, {"FILES", "FILES", "", "PW"}},
+      {"no blank", "FILES", false, {}},
+      {"no blank, service", "FILES", true, {}},
+      {"service", "INFO  C:\\BIN\\INFO  !PW", true,
+       {"INFO", "INFO  C:\\BIN\\INFO", "C:\\BIN\\INFO", "PW"}},
+      // Trimmed first, the command no longer holds the blank before "!".
+      {"service, password at the name", "INFO  !PW", true, {"INFO", "INFO", "!PW", ""}},
+      {"service, second mark", "INFO !A X !B", true, {"INFO", "INFO", "!A X", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpecialEntry entry;
+    bool split = c.service ? service_entry_of(c.text, entry) : special_entry_of(c.text, entry);
+    ASSERT_EQ(split, !c.split.empty());
+    if (!split) continue;
+    EXPECT_EQ((std::vector<std::string>{entry.name, entry.shown, entry.target, entry.password}),
+              c.split);
+  }
 }
 
 }  // namespace

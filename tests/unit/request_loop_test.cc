@@ -15,6 +15,7 @@
 #include "common/index_records.h"
 #include "varnek/requests/indexed_send.h"
 #include "varnek/requests/pass_files.h"
+#include "varnek/requests/request_line.h"
 #include "varnek/scan/name_forms.h"
 #include "varnek/scan/name_key.h"
 #include "varnek/scan/scan_tables.h"
@@ -52,22 +53,22 @@ TEST(RequestLoopTest, RequestLinesAreTrimmedFilteredUpperCasedAndCut) {
     ::Run run;
     accept_request_line(run, c.piece);
     if (c.kept == nullptr) {
-      EXPECT_TRUE(run.tables.hmrequest.empty());
+      EXPECT_TRUE(run.tables.accepted_lines.empty());
     } else {
-      EXPECT_EQ(run.tables.hmrequest, Lines{c.kept});
+      EXPECT_EQ(line_texts(run.tables.accepted_lines), Lines{c.kept});
     }
   }
 }
 
 TEST(RequestLoopTest, DistinctRequestsInOrder) {
   ::Run run;
-  run.tables.hmrequest = {"FILE.ZIP", "", "FILE.ZIP !PW", "FILE.ZIP", "A", "FILE.ZIP !PW"};
+  run.tables.accepted_lines = {{"FILE.ZIP"}, {""}, {"FILE.ZIP !PW"}, {"FILE.ZIP"}, {"A"}, {"FILE.ZIP !PW"}};
   build_distinct_requests(run);
   ASSERT_EQ(run.tables.requests.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     const Request& r = run.tables.requests[k];
-    EXPECT_EQ(r.request, (Lines{"FILE.ZIP", "FILE.ZIP !PW", "A"}[k]));
-    EXPECT_EQ(r.xrequest, r.request);
+    EXPECT_EQ(r.report_name, (Lines{"FILE.ZIP", "FILE.ZIP !PW", "A"}[k]));
+    EXPECT_EQ(r.match_name, r.report_name);
     EXPECT_EQ(r.outcome, RequestOutcome::kNotSend);
   }
 }
@@ -75,7 +76,7 @@ TEST(RequestLoopTest, DistinctRequestsInOrder) {
 TEST(RequestLoopTest, CutsBeforeEachTry) {
   struct Case {
     const char* line;
-    Lines after;  // request, xrequest after the first and the second cut
+    Lines after;  // request, match_name after the first and the second cut
   } cases[] = {
       {"FOO BAR !PW", {"FOO BAR !PW", "FOO BAR", "FOO", "FOO"}},
       {"FOO !PW", {"FOO !PW", "FOO", "FOO !PW", "FOO"}},
@@ -85,11 +86,11 @@ TEST(RequestLoopTest, CutsBeforeEachTry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Request r;
-    r.request = r.xrequest = c.line;
+    r.report_name = r.match_name = c.line;
     cut_request(r);
-    EXPECT_EQ((Lines{r.request, r.xrequest}), (Lines{c.after[0], c.after[1]}));
+    EXPECT_EQ((Lines{r.report_name, r.match_name}), (Lines{c.after[0], c.after[1]}));
     cut_request(r);
-    EXPECT_EQ((Lines{r.request, r.xrequest}), (Lines{c.after[2], c.after[3]}));
+    EXPECT_EQ((Lines{r.report_name, r.match_name}), (Lines{c.after[2], c.after[3]}));
     EXPECT_FALSE(cut_request(r));
   }
 }
@@ -229,19 +230,19 @@ void reference_pass(::Run& run, const std::string& main_index) {
   MainIndexRecord record;
   while (reader.next(record)) {
     for (Request& r : run.tables.requests) {
-      if (std::size_t mark = r.xrequest.find(" !"); mark != std::string::npos) {
-        r.xrequest.erase(mark);
-      } else if (std::size_t blank = r.xrequest.find(' '); blank != std::string::npos) {
-        r.xrequest.erase(blank);
-        r.request.erase(std::min(r.request.find(' '), r.request.size()));
+      if (std::size_t mark = r.match_name.find(" !"); mark != std::string::npos) {
+        r.match_name.erase(mark);
+      } else if (std::size_t blank = r.match_name.find(' '); blank != std::string::npos) {
+        r.match_name.erase(blank);
+        r.report_name.erase(std::min(r.report_name.find(' '), r.report_name.size()));
       }
       const Lines& norequest = run.settings.norequest;
-      if (std::find(norequest.begin(), norequest.end(), r.xrequest) != norequest.end()) {
+      if (std::find(norequest.begin(), norequest.end(), r.match_name) != norequest.end()) {
         r.outcome = RequestOutcome::kNoReq;
         continue;
       }
-      bool wildcard = r.xrequest.find_first_of("?*") != std::string::npos;
-      if (!matches_name(r.xrequest, record.name)) continue;
+      bool wildcard = r.match_name.find_first_of("?*") != std::string::npos;
+      if (!matches_name(r.match_name, record.name)) continue;
       const Counters& n = run.counters;
       RequestOutcome limit = RequestOutcome::kDone;
       if (n.plain_files_sent + 1 > run.call.limits.files) {
@@ -252,7 +253,7 @@ void reference_pass(::Run& run, const std::string& main_index) {
         limit = RequestOutcome::kMaxMinit;
       }
       if (limit != RequestOutcome::kDone) {
-        r.request = r.xrequest;
+        r.report_name = r.match_name;
         r.outcome = limit;
         break;
       }
@@ -260,18 +261,18 @@ void reference_pass(::Run& run, const std::string& main_index) {
         continue;
       }
       r.outcome = RequestOutcome::kDone;
-      if (std::size_t mark = r.request.find(" !"); mark != std::string::npos) {
-        r.password = r.request.substr(mark + 2, kMaxRequestPassword);
-        r.request.erase(mark);
+      if (std::size_t mark = r.report_name.find(" !"); mark != std::string::npos) {
+        r.password = r.report_name.substr(mark + 2, kMaxRequestPassword);
+        r.report_name.erase(mark);
       }
-      SendState state = send_indexed_file(run, record, r.password);
-      if (state == SendState::kSent) {
+      RequestOutcome state = send_indexed_file(run, record, r.password);
+      if (state == RequestOutcome::kDone) {
         ++run.counters.files_sent;
         ++run.counters.plain_files_sent;
-      } else if (state == SendState::kMissing) {
+      } else if (state == RequestOutcome::kNotSend) {
         r.outcome = RequestOutcome::kNotSend;
       } else {
-        r.outcome = state == SendState::kPasswordError ? RequestOutcome::kPassErr
+        r.outcome = state == RequestOutcome::kPassErr ? RequestOutcome::kPassErr
                                                        : RequestOutcome::kNoAccess;
         break;
       }
@@ -287,7 +288,7 @@ void reference_passes(::Run& run) {
   bool needed = !run.settings.firstsend;
   for (const Request& r : requests) {
     needed = needed || r.outcome == RequestOutcome::kNotSend ||
-             r.request.find_first_of("?*") != std::string::npos;
+             r.report_name.find_first_of("?*") != std::string::npos;
   }
   if (requests.empty() || !needed || !can_open_for_reading(run.settings.cd.main_index)) return;
   run.pass = IndexSet::kCd;
@@ -427,12 +428,12 @@ class IndexPassesTest : public ::testing::Test {
       bool extra = random() % 2 == 0;
       std::string line = extra ? extras_[random() % extras_.size()]
                                : names_[random() % requested_names_];
-      model.tables.hmrequest.push_back(line);
+      model.tables.accepted_lines.push_back(line);
     }
     build_distinct_requests(model);
     // A request a special name served keeps its marker.
     if (!model.tables.requests.empty() && random() % 5 == 0) {
-      model.tables.requests[0].xrequest = kServedMarker;
+      model.tables.requests[0].match_name = kServedMarker;
       model.tables.requests[0].outcome = RequestOutcome::kDone;
     }
     return model;
@@ -459,7 +460,7 @@ std::string mask_text(std::string log) {
 std::string describe(const ::Run& run) {
   std::string text;
   for (const Request& r : run.tables.requests) {
-    text += r.request + "|" + r.xrequest + "|" + std::to_string(static_cast<int>(r.outcome)) +
+    text += r.report_name + "|" + r.match_name + "|" + std::to_string(static_cast<int>(r.outcome)) +
             "|" + r.password + "\n";
   }
   const Counters& n = run.counters;
@@ -526,9 +527,9 @@ TEST_F(IndexPassesTest, LargeIndexesGiveTheSameAsTheFullLoop) {
     std::mt19937 random(seed);
     write_large_sets(random);
     ::Run model = scenario(random);
-    model.tables.hmrequest.clear();
+    model.tables.accepted_lines.clear();
     for (int i = static_cast<int>(random() % 6) + 1; i > 0; --i) {
-      model.tables.hmrequest.push_back(requests[random() % requests.size()]);
+      model.tables.accepted_lines.push_back(requests[random() % requests.size()]);
     }
     model.tables.requests.clear();
     build_distinct_requests(model);
@@ -570,9 +571,9 @@ TEST_F(IndexPassesTest, NameIndexesGiveTheSameAsTheFullLoop) {
     write_name_index(text + "CD.IDX", text + "CD.NAM");
     model.settings.hd.name_index = text + "HD.NAM";
     model.settings.cd.name_index = text + "CD.NAM";
-    model.tables.hmrequest.clear();
+    model.tables.accepted_lines.clear();
     for (int i = static_cast<int>(random() % 8) + 1; i > 0; --i) {
-      model.tables.hmrequest.push_back(requests[random() % requests.size()]);
+      model.tables.accepted_lines.push_back(requests[random() % requests.size()]);
     }
     model.tables.requests.clear();
     build_distinct_requests(model);

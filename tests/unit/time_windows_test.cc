@@ -68,6 +68,7 @@ TEST(TimeWindowsTest, NoRequestHoursIncludeBothEndsAndNeverCrossMidnight) {
       {{"00:00"}, 1, false},
       {{"7:00 8:00"}, at(8, 0), true},
       {{"8:30 9:00"}, at(8, 10), true},      // starts at 8:00
+      {{"7:00 18:00"}, at(17, 0), true},     // k is the start and its blank: 5
       {{}, at(12, 0), false},
   };
   for (const Case& c : cases) {

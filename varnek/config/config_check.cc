@@ -11,6 +11,7 @@
 #include "common/long_name_index.h"
 #include "common/name_index.h"
 #include "common/text.h"
+#include "varnek/config/config_entries.h"
 #include "varnek/config/config_reader.h"
 #include "varnek/run/run.h"
 
@@ -235,14 +236,6 @@ void check_index_files(const Settings& settings, std::vector<std::string>& findi
   check_long_index(findings, "CDLONGINDEX", settings.cd.long_index, IndexSet::kCd);
 }
 
-// The path of a REQUESTMAIL, SENDMAIL or SENDDATEI entry: after its first
-// blank (the whole entry without one), trimmed.
-std::string entry_path(const std::string& entry) {
-  std::size_t blank = entry.find(' ');
-  std::string path = blank == std::string::npos ? entry : entry.substr(blank + 1);
-  return text_trim(path);
-}
-
 void check_text_files(const Settings& settings, std::vector<std::string>& findings) {
   if (settings.vnheader.empty()) findings.push_back("VNHEADER fehlt in varnek.cfg");
   if (settings.vnfooter.empty()) findings.push_back("VNFOOTER fehlt in varnek.cfg");
@@ -267,9 +260,9 @@ void check_text_files(const Settings& settings, std::vector<std::string>& findin
                                 NamedList{"SENDDATEI", &settings.senddatei, false}}) {
     for (const std::string& entry : *list.entries) {
       if (list.text) {
-        check_text_file(findings, list.key, entry_path(entry));
+        check_text_file(findings, list.key, fixed_entry_path(entry));
       } else {
-        check_file(findings, list.key, entry_path(entry), "Datei");
+        check_file(findings, list.key, fixed_entry_path(entry), "Datei");
       }
     }
   }

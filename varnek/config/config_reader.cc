@@ -1,7 +1,9 @@
 // Reader of varnek.cfg into Settings, with the per-task entries.
 #include "varnek/config/config_reader.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/host/console.h"
 #include "common/host/dir_search.h"
@@ -32,6 +34,11 @@ struct Text {
     return set != nullptr ? settings.*set.*file : settings.*field;
   }
 };
+
+// A time text begins with the hour's two digits before its first ":".
+constexpr std::size_t kHourWidth = 2;
+// The mark in a LOGFILE path that stands for the task number.
+constexpr std::string_view kTaskMark = "@TASK";
 
 // One key: what its value fills and how.
 enum class KeyKind {
@@ -153,13 +160,13 @@ int32_t& limit_field(LimitSet& limits, LimitField field) {
 // ADDRESS and the limit keys: "designator rest"; true when it applies.
 bool split_task_entry(const std::string& value, int32_t task,
                       std::string& rest) {
-  int32_t blank = text_pos(value, " ");
+  std::size_t blank = value.find(' ');
   std::string designator;
-  if (blank == 0) {
+  if (blank == std::string::npos) {
     rest = value;
   } else {
-    designator = text_left(value, blank - 1);
-    rest = text_mid(value, blank + 1, static_cast<int32_t>(value.size()));
+    designator = value.substr(0, blank);
+    rest = value.substr(blank + 1);
     text_trim(designator);
     text_trim(rest);
   }
@@ -169,30 +176,29 @@ bool split_task_entry(const std::string& value, int32_t task,
 // NOREQTIME and CRAZYHOUR: the designator up to and including the first
 // blank applies when it reads as the task or holds a "*".
 bool time_entry_applies(const std::string& value, int32_t task) {
-  int32_t blank = text_pos(value, " ");
-  if (blank == 0) return designator_reads_as_task("", task);
-  std::string designator = text_left(value, blank);
+  std::size_t blank = value.find(' ');
+  if (blank == std::string::npos) return designator_reads_as_task("", task);
+  std::string designator = value.substr(0, blank + 1);
   text_ltrim(designator);
   return designator_reads_as_task(designator, task) ||
-         text_pos(designator, "*") != 0;
+         designator.find('*') != std::string::npos;
 }
 
 // The time text runs from two characters before the line's first ":" to
 // its end, trimmed. A line without ":" has none.
 bool time_text_of(const std::string& upper_line, std::string& time_text) {
-  int32_t colon = text_pos(upper_line, ":");
-  if (colon == 0) return false;
-  time_text = text_mid(upper_line, colon - 2,
-                       static_cast<int32_t>(upper_line.size()));
+  std::size_t colon = upper_line.find(':');
+  if (colon == std::string::npos) return false;
+  time_text = upper_line.substr(colon < kHourWidth ? 0 : colon - kHourWidth);
   text_trim(time_text);
   return true;
 }
 
 void handle_logfile(Run& run, std::string value) {
-  int32_t at = text_pos(value, "@TASK");
-  if (at != 0) {
-    value = text_left(value, at - 1) + decimal_text(run.task) +
-            text_mid(value, at + 5, static_cast<int32_t>(value.size()));
+  std::size_t at = value.find(kTaskMark);
+  if (at != std::string::npos) {
+    value = value.substr(0, at) + decimal_text(run.task) +
+            value.substr(at + kTaskMark.size());
     text_rtrim(value);
   }
   cut_to(value, kMaxSettingText);

@@ -10,17 +10,15 @@
 #include "common/index_records.h"
 #include "common/index_sets.h"
 #include "common/record_blocks.h"
-#include "varnek/records/update_time.h"
+#include "varnek/records/request_line_record.h"
 
-inline constexpr std::size_t kMaxRequestLine = 79;
-inline constexpr std::size_t kMaxRequestPassword = 39;
-// Request lines accepted from one call; the lines after them are read and
-// dropped, so that a hostile list cannot grow the reply and the log without end.
-inline constexpr std::size_t kMaxRequestLines = 10000;
 inline constexpr std::size_t kMaxSpecialFailureLine = 99;
 inline constexpr std::size_t kMaxRefusalLine = 269;
 inline constexpr char kServedMarker[] = "========.===";
 
+// What became of a request, and what one try to send or serve gave: a send
+// gives kDone (sent), kNotSend (no such file), kNotNewer, kPassErr or
+// kNoAccess; the limits, NOREQUEST and the open-pattern bound give the rest.
 enum class RequestOutcome {
   kDone = 1,
   kNotSend = 2,
@@ -40,28 +38,18 @@ inline bool still_unsent(RequestOutcome outcome) {
   return outcome == RequestOutcome::kNotSend || outcome == RequestOutcome::kNotNewer;
 }
 
-// Result of one attempt to send or serve.
-enum class SendState {
-  kSent = 0,
-  kMissing = 1,
-  kPasswordError = 2,
-  kAccessDenied = 3,
-  kNotNewer = 4,  // the file is not newer than the update request asks
-};
-
 // One distinct request.
 struct Request {
-  std::string request;   // shown in the refusal report; loses its password
-  std::string xrequest;  // matched against the index
+  std::string report_name;  // shown in the refusal report; loses its password
+  std::string match_name;   // matched against the index
   RequestOutcome outcome = RequestOutcome::kNotSend;
-  std::string password;  // taken once from request, then kept
-  UpdateTime update;     // the time of its first line
+  std::string password;    // taken once from report_name, then kept
+  UpdateTime update;       // the time of its first line
 };
 
 struct RequestTables {
-  std::vector<std::string> hmrequest;  // accepted lines, duplicates kept
-  std::vector<UpdateTime> hmrequest_times;  // the time each line ended in
-  std::vector<Request> requests;       // distinct requests, in order
+  std::vector<RequestLine> accepted_lines;  // duplicates kept
+  std::vector<Request> requests;            // distinct requests, in order
   std::vector<std::string> special_failures;  // "%-12s  %s\n" lines
   std::vector<std::string> refusals;          // refusal list lines
 };

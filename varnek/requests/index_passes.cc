@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "varnek/requests/indexed_send.h"
+#include "varnek/requests/request_line.h"
 #include "varnek/requests/long_names.h"
 #include "varnek/requests/open_patterns.h"
 #include "varnek/requests/pass_files.h"
@@ -22,9 +23,8 @@ namespace {
 constexpr int64_t kBytesPerKilobyte = 1000;
 constexpr int64_t kSecondsPerMinute = 60;
 constexpr int32_t kBitsPerCharacter = 10;
-constexpr char kPasswordMark[] = " !";
-constexpr std::size_t kPasswordMarkLength = 2;
-// The scan's tables are as long as the request table they describe.
+// The scan's tables are as long as the request table they describe; the
+// memory error names them by this tag.
 constexpr char kScanTag[] = "xrequest";
 // The first block of a pass that has a name index, in bytes of whole records.
 constexpr std::size_t kFirstBlockBeforeLookups =
@@ -46,15 +46,10 @@ void size_list(Run& run, std::vector<T>& list, std::size_t size) {
   }
 }
 
-// Takes the request's password once: the text after " !" while request
-// still holds one; a password taken before stays.
-void take_password(Request& request) {
-  int32_t mark = text_pos(request.request, kPasswordMark);
-  if (mark == 0) return;
-  std::size_t at = static_cast<std::size_t>(mark) - 1;
-  request.password = request.request.substr(at + kPasswordMarkLength);
-  cut_to(request.password, kMaxRequestPassword);
-  request.request.erase(at);
+// Takes the request's password once, while its text still holds one; a
+// password taken before stays.
+void take_request_password(Request& request) {
+  if (has_password(request.report_name)) request.password = take_password(request.report_name);
 }
 
 }  // namespace
@@ -80,27 +75,13 @@ RequestOutcome crossed_limit(const Counters& counters, const PassLimits& limits)
   return RequestOutcome::kDone;
 }
 
-bool cut_request(Request& request) {
-  int32_t mark = text_pos(request.xrequest, kPasswordMark);
-  if (mark > 0) {
-    request.xrequest.erase(static_cast<std::size_t>(mark) - 1);
-    return true;
-  }
-  std::size_t blank = request.xrequest.find(' ');
-  if (blank == std::string::npos) return false;
-  request.xrequest.erase(blank);
-  std::size_t request_blank = request.request.find(' ');
-  if (request_blank != std::string::npos) request.request.erase(request_blank);
-  return true;
-}
-
 bool cd_pass_needed(const Run& run) {
   const std::vector<Request>& requests = run.tables.requests;
   if (requests.empty()) return false;
   for (const Request& request : requests) {
     if (request.outcome == RequestOutcome::kMaxOpen) continue;  // tried nowhere
     if (still_unsent(request.outcome)) return true;
-    if (is_wildcard_name(request.request)) return true;
+    if (is_wildcard_name(request.report_name)) return true;
   }
   return !run.settings.firstsend;
 }
@@ -122,7 +103,7 @@ class IndexPassLoop : public RecordVisitor {
  private:
   struct RequestState {
     bool settled = false;    // a further cut changes nothing
-    bool noreq = false;      // xrequest stands in NOREQUEST
+    bool noreq = false;      // match_name stands in NOREQUEST
     bool noreq_set = false;  // and a try has set the outcome NoReq
     bool refused = false;    // beyond the call's bound: never tried
   };
@@ -172,7 +153,7 @@ IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
   for (std::size_t k = 0; k < count; ++k) {
     // A request without a blank is never cut: it is settled before its
     // first try.
-    states_[k].settled = run.tables.requests[k].xrequest.find(' ') == std::string::npos;
+    states_[k].settled = run.tables.requests[k].match_name.find(' ') == std::string::npos;
     states_[k].refused = run.tables.requests[k].outcome == RequestOutcome::kMaxOpen;
     describe(k);
   }
@@ -180,7 +161,7 @@ IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
 }
 
 void IndexPassLoop::describe(std::size_t k) {
-  const std::string& name = run_.tables.requests[k].xrequest;
+  const std::string& name = run_.tables.requests[k].match_name;
   states_[k].noreq = in_list(run_.settings.norequest, name);
   scan_.describe(k, name);
   scan_.set_role(k, role(k));
@@ -203,7 +184,7 @@ IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::siz
   if (state.refused) return TryResult::kNextRequest;
   if (!state.settled) {
     if (cut_request(request)) describe(k);
-    state.settled = request.xrequest.find(' ') == std::string::npos;
+    state.settled = request.match_name.find(' ') == std::string::npos;
   }
   if (state.noreq) {
     request.outcome = RequestOutcome::kNoReq;
@@ -214,7 +195,7 @@ IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::siz
   RequestOutcome limit = crossed_limit(run_.counters, limits_);
   if (limit != RequestOutcome::kDone) {
     // The file that crossed a limit was sent; this one is refused.
-    request.request = request.xrequest;
+    request.report_name = request.match_name;
     request.outcome = limit;
     return TryResult::kNextRecord;
   }
@@ -228,7 +209,7 @@ IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::siz
 // A record with a long name is matched by it alone.
 bool IndexPassLoop::matches(std::size_t k, ScanRecord& record) {
   if (long_record_) {
-    return matches_long_name(run_.tables.requests[k].xrequest, long_key_);
+    return matches_long_name(run_.tables.requests[k].match_name, long_key_);
   }
   return scan_.matches(k, record);
 }
@@ -236,32 +217,22 @@ bool IndexPassLoop::matches(std::size_t k, ScanRecord& record) {
 IndexPassLoop::TryResult IndexPassLoop::send(ScanRecord& record, std::size_t k) {
   Request& request = run_.tables.requests[k];
   request.outcome = RequestOutcome::kDone;
-  take_password(request);
+  take_request_password(request);
   TryResult after_send = scan_.is_wildcard(k) ? TryResult::kNextRequest
                                               : TryResult::kNextRecord;
   std::string_view long_name;
   if (long_record_) long_name = long_name_;
-  switch (send_indexed_file(run_, decode_main_record(record.bytes), request.password,
-                            request.update, long_name)) {
-    case SendState::kSent:
-      ++run_.counters.files_sent;
-      ++run_.counters.plain_files_sent;
-      return after_send;
-    case SendState::kMissing:
-      request.outcome = RequestOutcome::kNotSend;
-      return after_send;
-    case SendState::kNotNewer:
-      // Like a missing file: another area may hold a newer one.
-      request.outcome = RequestOutcome::kNotNewer;
-      return after_send;
-    case SendState::kPasswordError:
-      request.outcome = RequestOutcome::kPassErr;
-      return TryResult::kNextRecord;
-    case SendState::kAccessDenied:
-      request.outcome = RequestOutcome::kNoAccess;
-      return TryResult::kNextRecord;
+  RequestOutcome sent = send_indexed_file(run_, decode_main_record(record.bytes),
+                                          request.password, request.update, long_name);
+  if (sent == RequestOutcome::kDone) {
+    ++run_.counters.files_sent;
+    ++run_.counters.plain_files_sent;
+    return after_send;
   }
-  return TryResult::kNextRecord;
+  request.outcome = sent;
+  // A missing file, or one not newer, may be found (newer) in another area;
+  // a password or access refusal ends the record.
+  return still_unsent(sent) ? after_send : TryResult::kNextRecord;
 }
 
 // Tries the requests the scan gives for this record, in request order,

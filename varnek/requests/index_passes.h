@@ -24,10 +24,6 @@ PassLimits make_pass_limits(const Run& run);
 // as they stand before it; kDone when none.
 RequestOutcome crossed_limit(const Counters& counters, const PassLimits& limits);
 
-// Cuts a request before it is tried: xrequest before " !", or else both
-// texts before their first blank. True when xrequest changed.
-bool cut_request(Request& request);
-
 // Whether the CD pass is needed after the hard-disk pass.
 bool cd_pass_needed(const Run& run);
 

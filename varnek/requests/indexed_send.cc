@@ -31,23 +31,23 @@ void list_sent_file(Run& run, const std::string& listed_name, const std::string&
 
 }  // namespace
 
-SendState send_indexed_file(Run& run, const MainIndexRecord& record,
-                            std::string_view request_password,
-                            const UpdateTime& update, std::string_view long_name) {
+RequestOutcome send_indexed_file(Run& run, const MainIndexRecord& record,
+                                 std::string_view request_password,
+                                 const UpdateTime& update, std::string_view long_name) {
   std::string name = long_name.empty() ? record.name : std::string(long_name);
   console_write("\nFile     ");
   console_write(up_to_nul(name));
   const PathIndexRecord* area = nullptr;
   // A record that points outside its index file names nothing to send.
-  if (!read_pass_area(run, record, area)) return SendState::kMissing;
-  if (area->access_level > run.call.access_level) return SendState::kAccessDenied;
+  if (!read_pass_area(run, record, area)) return RequestOutcome::kNotSend;
+  if (area->access_level > run.call.access_level) return RequestOutcome::kNoAccess;
   std::string password = area->password;
   text_trim(password);
   if (!password.empty() && request_password != password) {
-    return SendState::kPasswordError;
+    return RequestOutcome::kPassErr;
   }
   DescIndexRecord description;
-  if (!read_pass_description(run, record.desc_no, description)) return SendState::kMissing;
+  if (!read_pass_description(run, record.desc_no, description)) return RequestOutcome::kNotSend;
   // A directory too long for the path record stands in the long-name index.
   const std::string* long_path = run.long_names.path_of(record.path_no);
   const std::string& area_path = long_path != nullptr ? *long_path : area->path;
@@ -56,12 +56,12 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   std::string host;
   if (!open_area_file(run, area_path, name, full_name, file, host)) {
     report_missing_file(run, full_name);
-    return SendState::kMissing;
+    return RequestOutcome::kNotSend;
   }
   // An update request gets the file only when it is later than the
   // caller's copy; a time that cannot be read counts as not later.
   if (update.newer_only && file.modified_time() <= update.since) {
-    return SendState::kNotNewer;
+    return RequestOutcome::kNotNewer;
   }
   int64_t size = file.size();
   if (size < 0) size = 0;
@@ -73,7 +73,7 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
   ListedFile kind = ListedFile::kToSend;
   if (record.on_cd == 1 && !run.settings.tempdir.empty()) {
     staged_name = full_name;
-    if (!stage_cd_file(run, full_name, name, staged_name)) return SendState::kMissing;
+    if (!stage_cd_file(run, full_name, name, staged_name)) return RequestOutcome::kNotSend;
     listed_name = &staged_name;
     kind = ListedFile::kMadeForCall;
     host.clear();
@@ -88,6 +88,6 @@ SendState send_indexed_file(Run& run, const MainIndexRecord& record,
                                            long_names_configured(run.settings)))) {
     fatal_file_error(run, FileError::kReplyPacket, run.packet.reply_packet_path);
   }
-  return SendState::kSent;
+  return RequestOutcome::kDone;
 }
 

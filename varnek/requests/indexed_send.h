@@ -13,7 +13,7 @@ struct Run;
 // A long name, when the record has one, takes the place of its name; a
 // directory in the pass's long-name index takes the place of the path
 // record's.
-SendState send_indexed_file(Run& run, const MainIndexRecord& record,
-                            std::string_view request_password,
-                            const UpdateTime& update = {},
-                            std::string_view long_name = {});
+RequestOutcome send_indexed_file(Run& run, const MainIndexRecord& record,
+                                 std::string_view request_password,
+                                 const UpdateTime& update = {},
+                                 std::string_view long_name = {});

@@ -185,7 +185,7 @@ void LongNameMatches::matching(std::size_t number, std::string_view key,
   const uint64_t holds = character_bits(key);
   for (const EveryName& every : every_name_) {
     if ((every.needs & ~holds) != 0) continue;
-    if (matches_long_name(requests[every.request].xrequest, key)) out.push_back(every.request);
+    if (matches_long_name(requests[every.request].match_name, key)) out.push_back(every.request);
   }
 }
 
@@ -202,8 +202,8 @@ void LongNameMatches::look_up(std::size_t first) {
   if (queue_.empty() || done_) return;
   const std::vector<Request>& requests = run_->tables.requests;
   std::sort(queue_.begin(), queue_.end(), [&](uint32_t a, uint32_t b) {
-    const std::string& text_a = requests[a].xrequest;
-    const std::string& text_b = requests[b].xrequest;
+    const std::string& text_a = requests[a].match_name;
+    const std::string& text_b = requests[b].match_name;
     const bool wildcard_a = is_wildcard_name(text_a);
     const bool wildcard_b = is_wildcard_name(text_b);
     if (wildcard_a != wildcard_b) return wildcard_b;
@@ -213,11 +213,11 @@ void LongNameMatches::look_up(std::size_t first) {
   });
   std::vector<Pattern> patterns;
   for (std::size_t i = 0; i < queue_.size() && !done_;) {
-    const std::string_view lead = lead_of(requests[queue_[i]].xrequest);
-    const bool wildcard = is_wildcard_name(requests[queue_[i]].xrequest);
+    const std::string_view lead = lead_of(requests[queue_[i]].match_name);
+    const bool wildcard = is_wildcard_name(requests[queue_[i]].match_name);
     patterns.clear();
     for (; i < queue_.size(); ++i) {
-      const std::string_view text = requests[queue_[i]].xrequest;
+      const std::string_view text = requests[queue_[i]].match_name;
       if (is_wildcard_name(text) != wildcard || lead_of(text) != lead) break;
       if (patterns.empty() || patterns.back().text != text) patterns.push_back({text, {}});
       patterns.back().requests.push_back(queue_[i]);
@@ -288,7 +288,7 @@ void LongNameMatches::try_on_every_name() {
   const std::vector<Request>& requests = run_->tables.requests;
   for (uint32_t k : over_) {
     if (bound_->take(*run_, k)) {
-      every_name_.push_back({k, character_bits(requests[k].xrequest)});
+      every_name_.push_back({k, character_bits(requests[k].match_name)});
     } else {
       // A request that has sent files, or met a limit, keeps what it got:
       // it is only tried no more.

@@ -34,15 +34,6 @@ struct SentFile {
   int64_t size = 0;
 };
 
-// The target of an entry: its text from the first blank on, leading white
-// space removed.
-std::string magic_target(int32_t blank_pos, std::string_view entry) {
-  std::string target =
-      text_mid(entry, blank_pos, static_cast<int32_t>(entry.size()));
-  text_ltrim(target);
-  return target;
-}
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Length of the directory part of a path text, up to and including its last
@@ -70,7 +61,7 @@ void write_sent_file(Run& run, const SentFile& file,
 
 MagicResult missing_target(Run& run, std::string_view target) {
   report_missing_file(run, target);
-  return MagicResult{SendState::kMissing, 0};
+  return MagicResult{RequestOutcome::kNotSend, 0};
 }
 
 }  // namespace
@@ -83,22 +74,20 @@ int64_t newest_file_key(const LocalTime& written) {
   return key * kOneDigit + written.minute / kOneDigit;
 }
 
-MagicResult serve_magic_file(Run& run, int32_t blank_pos,
-                             std::string_view special_name,
-                             std::string_view entry) {
-  std::string target = magic_target(blank_pos, entry);
+MagicResult serve_magic_file(Run& run, std::string_view special_name,
+                             std::string_view target_text) {
+  std::string target(target_text);
   HostFile file;
   if (!file.open(target, OpenMode::kRead)) return missing_target(run, target);
   SentFile sent{target, target.substr(directory_length(target)), file.size()};
   file.close();
   write_sent_file(run, sent, target, special_name);
-  return MagicResult{SendState::kSent, 1};
+  return MagicResult{RequestOutcome::kDone, 1};
 }
 
-MagicResult serve_magic_wildcard(Run& run, int32_t blank_pos,
-                                 std::string_view special_name,
-                                 std::string_view entry) {
-  std::string target = magic_target(blank_pos, entry);
+MagicResult serve_magic_wildcard(Run& run, std::string_view special_name,
+                                 std::string_view pattern) {
+  std::string target(pattern);
   bool newest = !target.empty() && target.front() == kNewestMark;
   if (newest) target.erase(0, 1);
   std::string directory = target.substr(0, directory_length(target));
@@ -106,7 +95,7 @@ MagicResult serve_magic_wildcard(Run& run, int32_t blank_pos,
   std::vector<FoundFile> found = find_files(target);
   if (found.empty()) return missing_target(run, target);
 
-  MagicResult result{SendState::kSent, 0};
+  MagicResult result{RequestOutcome::kDone, 0};
   SentFile best;
   int64_t best_key = 0;
   bool have_best = false;

@@ -10,24 +10,22 @@
 struct Run;
 
 struct MagicResult {
-  SendState state = SendState::kMissing;
+  RequestOutcome state = RequestOutcome::kNotSend;
   int32_t files = 0;
 };
 
-// blank_pos is the 1-based position of the first blank in the entry, which
-// comes without its password. Each file sent goes on the response list, into
+// The target is the entry's text after its special name, without its
+// password part and leading blanks. Each file sent goes on the response list, into
 // the total bytes (not the limits), the log (code 7, target as configured)
 // and the report; a missing target is reported and gives kMissing.
 
 // Sends the target file itself; "#" has no meaning here.
-MagicResult serve_magic_file(Run& run, int32_t blank_pos,
-                             std::string_view special_name,
-                             std::string_view entry);
+MagicResult serve_magic_file(Run& run, std::string_view special_name,
+                             std::string_view target);
 // Sends every file that matches the pattern, or with a leading "#" the
 // newest of them (the one found last among equal keys).
-MagicResult serve_magic_wildcard(Run& run, int32_t blank_pos,
-                                 std::string_view special_name,
-                                 std::string_view entry);
+MagicResult serve_magic_wildcard(Run& run, std::string_view special_name,
+                                 std::string_view pattern);
 
 // The newest-file key of a last-write time (ten-minute grain), 64-bit.
 int64_t newest_file_key(const LocalTime& written);

@@ -8,6 +8,7 @@
 #include "common/host/files.h"
 #include "common/host/path.h"
 #include "common/text.h"
+#include "varnek/config/config_entries.h"
 #include "varnek/reply/packet.h"
 #include "varnek/reply/reply_message.h"
 #include "varnek/requests/response_list.h"
@@ -16,7 +17,6 @@
 #include "varnek/run/run.h"
 
 namespace {
-
 
 constexpr char kFixedMailSubject[] = "Info...";
 constexpr char kMailRequestSubject[] = "Deine Anforderung...";
@@ -27,16 +27,6 @@ constexpr char kMailRowText[] = "Mail-Request";
 constexpr char kServiceRowFormat[] = "%-12s            %s\n";
 constexpr char kServiceActive[] = "Service-Request";
 constexpr char kServiceInactive[] = "Service-Request nicht aktiv";
-
-// The path of a SENDDATEI or SENDMAIL entry: the text after its first
-// blank, or the whole entry without one, trimmed.
-std::string fixed_entry_path(std::string_view entry) {
-  int32_t blank = text_pos(entry, " ");
-  std::string path =
-      blank > 0 ? text_mid(entry, blank + 1, static_cast<int32_t>(entry.size()))
-                : std::string(entry);
-  return text_trim(path);
-}
 
 // Writes the text file as a packet of its own and announces it as a file
 // made for this call; returns the packet's path.
@@ -81,26 +71,22 @@ void send_fixed_mails(Run& run) {
   }
 }
 
-SendState serve_mail_request(Run& run, int32_t blank_pos,
-                             std::string_view special_name,
-                             std::string_view entry) {
-  std::string path =
-      text_mid(entry, blank_pos, static_cast<int32_t>(entry.size()));
-  text_ltrim(path);
+RequestOutcome serve_mail_request(Run& run, std::string_view special_name,
+                                  std::string_view path) {
   if (!can_open_for_reading(path)) {
     report_missing_file(run, path);
-    return SendState::kMissing;
+    return RequestOutcome::kNotSend;
   }
   std::string packet_path = send_text_packet(run, kMailRequestSubject, path);
   write_log(run, LogCode::kSentRequestMail, packet_path);
   append_to_reply(run,
                   format_text(kMailRowFormat, kMailRowName, 0, kMailRowText,
                               std::string(special_name).c_str()));
-  return SendState::kSent;
+  return RequestOutcome::kDone;
 }
 
-SendState check_service(Run& run, std::string_view special_name,
-                        std::string_view command) {
+RequestOutcome check_service(Run& run, std::string_view special_name,
+                             std::string_view command) {
   std::string name(special_name);
   // The whole command is the program's file name: a command with arguments
   // after the path names no file and is never available.
@@ -108,12 +94,12 @@ SendState check_service(Run& run, std::string_view special_name,
     report_missing_file(run, command);
     append_to_reply(
         run, format_text(kServiceRowFormat, name.c_str(), kServiceInactive));
-    return SendState::kMissing;
+    return RequestOutcome::kNotSend;
   }
   write_log(run, LogCode::kSentService, special_name);
   append_to_reply(run,
                   format_text(kServiceRowFormat, name.c_str(), kServiceActive));
-  return SendState::kSent;
+  return RequestOutcome::kDone;
 }
 
 void run_service(Run& run, std::string_view command) {

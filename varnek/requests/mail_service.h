@@ -14,14 +14,14 @@ void send_fixed_files(Run& run);
 // Sends every SENDMAIL file as a text packet "Info..." (LogCode::kSentSendMail).
 void send_fixed_mails(Run& run);
 
-// Sends the entry's text file as a text packet "Deine Anforderung...".
-SendState serve_mail_request(Run& run, int32_t blank_pos,
-                             std::string_view special_name,
-                             std::string_view entry);
+// Sends the entry's text file (its target) as a text packet
+// "Deine Anforderung...".
+RequestOutcome serve_mail_request(Run& run, std::string_view special_name,
+                                  std::string_view path);
 
 // Checks that the service program exists and writes its report row.
-SendState check_service(Run& run, std::string_view special_name,
-                        std::string_view command);
+RequestOutcome check_service(Run& run, std::string_view special_name,
+                             std::string_view command);
 
 // Runs the service program with the caller's address, the task number and
 // the response list's path as its arguments (no shell).

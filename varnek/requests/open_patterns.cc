@@ -5,6 +5,7 @@
 #include <string>
 
 #include "varnek/requests/index_passes.h"
+#include "varnek/requests/request_line.h"
 #include "varnek/run/run.h"
 #include "varnek/scan/record_scan.h"
 
@@ -23,10 +24,10 @@ Request cut_form(const Request& request) {
 bool holds_count(const Run& run, const Request& request, const Request& cut) {
   // A special name took it already.
   if (request.outcome != RequestOutcome::kNotSend) return false;
-  if (!counted_before_passes(run, cut.xrequest)) return false;
+  if (!counted_before_passes(run, cut.match_name)) return false;
   // Refused by name on its first try, it costs no more.
   const std::vector<std::string>& norequest = run.settings.norequest;
-  return std::find(norequest.begin(), norequest.end(), cut.xrequest) == norequest.end();
+  return std::find(norequest.begin(), norequest.end(), cut.match_name) == norequest.end();
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ void refuse_open_patterns(Run& run) {
       continue;
     }
     request.outcome = RequestOutcome::kMaxOpen;
-    request.request = cut.request;
+    request.report_name = cut.report_name;
   }
 }
 
@@ -67,7 +68,7 @@ void OpenPatternBound::start(const Run& run) {
 bool OpenPatternBound::take(const Run& run, std::size_t k) {
   if (counted_[k]) return true;
   // Let through before the passes, it holds its count already.
-  if (!unbounded_ && !counted_before_passes(run, run.tables.requests[k].xrequest)) {
+  if (!unbounded_ && !counted_before_passes(run, run.tables.requests[k].match_name)) {
     if (left_ == 0) return false;
     --left_;
   }

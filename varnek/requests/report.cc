@@ -2,11 +2,11 @@
 #include "varnek/requests/report.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/text.h"
+#include "varnek/requests/request_line.h"
 
 namespace {
 
@@ -17,7 +17,6 @@ constexpr std::size_t kSizeRuleWidth = 8;
 constexpr std::size_t kInfoRuleWidth = 53;
 constexpr std::size_t kReasonRuleWidth = 63;
 constexpr char kRuleGap[] = "  ";
-constexpr char kPasswordMark[] = " !";
 
 std::string rule(std::size_t width) { return std::string(width, kRule); }
 
@@ -26,9 +25,8 @@ std::string rule(std::size_t width) { return std::string(width, kRule); }
 std::string request_echo_text(const std::vector<std::string>& lines) {
   std::string text = std::string(1, kBullet) + " Dein Requestauftrag:\n";
   for (const std::string& line : lines) {
-    int32_t password = text_pos(line, kPasswordMark);
     text += "\n  -->  ";
-    text += password > 0 ? text_left(line, password - 1) : line;
+    text += without_password(line);
   }
   return text;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 // The request echo: heading and one "\n  -->  %s" per accepted line, each
-// shown without its password part (from " !" on).
+// shown without its password part.
 std::string request_echo_text(const std::vector<std::string>& lines);
 
 // The head of the sent-files table.

@@ -1,12 +1,16 @@
-// One line of a request list: the WaZOO update time at its end.
+// The request-line grammar: NAME [!PASSWORD] [+TIME], its widths, and the
+// same name-and-password split for the special-name entries of varnek.cfg.
 #include "varnek/requests/request_line.h"
 
-#include <cstddef>
 #include <limits>
 
 #include "common/text.h"
+#include "varnek/records/request_tables.h"
 
 namespace {
+
+// A password part begins with a blank and "!".
+constexpr std::string_view kPasswordMark = " !";
 
 // Decimal digits as a number that cannot overflow: a time past the end of
 // the 64-bit range is clamped to it.
@@ -23,7 +27,19 @@ int64_t read_seconds(std::string_view digits) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The text from position at on (empty past its end).
+std::string rest_from(std::string_view text, std::size_t at) {
+  return at < text.size() ? std::string(text.substr(at)) : std::string();
+}
+
 }  // namespace
+
+std::vector<std::string> line_texts(const std::vector<RequestLine>& lines) {
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const RequestLine& line : lines) texts.push_back(line.text);
+  return texts;
+}
 
 UpdateTime take_update_time(std::string& line) {
   UpdateTime time;
@@ -40,4 +56,76 @@ UpdateTime take_update_time(std::string& line) {
   line.erase(digits - 1);
   text_rtrim(line);
   return time;
+}
+
+bool request_line_of(std::string_view raw_line, std::string& line, UpdateTime& time) {
+  line.assign(raw_line);
+  // The caller's text reaches the reply and the log: a lone CR or a ^A in
+  // it must not start a line there (the line end becomes a blank, too).
+  blank_control_characters(line);
+  text_trim(line);
+  // The time is no part of the name or the password.
+  time = take_update_time(line);
+  if (line.find_first_of(":\\") != std::string::npos) return false;
+  if (line.empty()) return false;
+  text_upper(line);
+  std::size_t comma = line.find(',');
+  if (comma != std::string::npos) line.erase(comma);
+  return true;
+}
+
+bool has_password(std::string_view text) {
+  return text.find(kPasswordMark) != std::string_view::npos;
+}
+
+std::string_view without_password(std::string_view text) {
+  return text.substr(0, text.find(kPasswordMark));
+}
+
+std::string take_password(std::string& text) {
+  std::size_t mark = text.find(kPasswordMark);
+  if (mark == std::string::npos) return std::string();
+  std::string password = text.substr(mark + kPasswordMark.size());
+  cut_to(password, kMaxRequestPassword);
+  text.erase(mark);
+  return password;
+}
+
+bool cut_request(Request& request) {
+  std::size_t mark = request.match_name.find(kPasswordMark);
+  if (mark != std::string::npos) {
+    request.match_name.erase(mark);
+    return true;
+  }
+  std::size_t blank = request.match_name.find(' ');
+  if (blank == std::string::npos) return false;
+  request.match_name.erase(blank);
+  std::size_t request_blank = request.report_name.find(' ');
+  if (request_blank != std::string::npos) request.report_name.erase(request_blank);
+  return true;
+}
+
+bool special_entry_of(std::string_view text, SpecialEntry& entry) {
+  std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return false;
+  entry.name = std::string(text.substr(0, blank));
+  entry.shown = std::string(text);
+  bool had_password = has_password(entry.shown);
+  entry.password = take_password(entry.shown);
+  // "NAME TARGET  !PW" names TARGET, as a service entry names its program.
+  if (had_password) text_rtrim(entry.shown);
+  entry.target = rest_from(entry.shown, blank);
+  text_ltrim(entry.target);
+  return true;
+}
+
+bool service_entry_of(std::string_view text, SpecialEntry& entry) {
+  if (!special_entry_of(text, entry)) return false;
+  // The program is checked and started with blanks cut from both ends of
+  // what is left, so "X  !PW" names X.
+  entry.target = rest_from(text, text.find(' '));
+  text_trim(entry.target);
+  entry.password = take_password(entry.target);
+  text_trim(entry.target);
+  return true;
 }

@@ -29,14 +29,14 @@
 
 namespace {
 
-constexpr char kPasswordMark[] = " !";
 constexpr std::size_t kRefusalNameWidth = 14;
 constexpr int64_t kBytesPerKilobyte = 1000;
 constexpr int64_t kSecondsPerMinute = 60;
 
 constexpr char kHdIndexLogText[] = " 3 keine HD-Files?";
 
-constexpr char kHmrequestTag[] = "hmrequest";
+// The memory tag of the accepted lines, as the error report shows it.
+constexpr char kLinesTag[] = "hmrequest";
 constexpr char kRequestTag[] = "request";
 constexpr char kRefusalTag[] = "vail";
 
@@ -60,12 +60,6 @@ constexpr RefusalForm kRefusalForms[] = {
     {RequestOutcome::kMaxOpen, &Settings::textlimopen, LogCode::kMaxOpen, "\nMaxOpen  %s"},
 };
 
-// The text before " !", or all of it.
-std::string without_password(std::string_view text) {
-  int32_t mark = text_pos(text, kPasswordMark);
-  return mark > 0 ? text_left(text, mark - 1) : std::string(text);
-}
-
 // A report that lost a part must not go out as if it were complete.
 void append_or_fail(Run& run, std::string_view text) {
   if (!append_to_reply(run, text)) {
@@ -73,10 +67,9 @@ void append_or_fail(Run& run, std::string_view text) {
   }
 }
 
-// Appends a kept line and its time to hmrequest.
+// Appends a kept line and its time to the accepted lines.
 void keep_request_line(Run& run, std::string line, const UpdateTime& time) {
-  grow_list(run, run.tables.hmrequest, std::move(line), kHmrequestTag);
-  grow_list(run, run.tables.hmrequest_times, time, kHmrequestTag);
+  grow_list(run, run.tables.accepted_lines, RequestLine(std::move(line), time), kLinesTag);
 }
 
 void read_request_list(Run& run) {
@@ -93,7 +86,7 @@ void read_request_list(Run& run) {
   int64_t dropped = 0;
   while (list.read_piece(piece, width)) {
     if (!request_line_of(piece, line, time)) continue;
-    if (run.tables.hmrequest.size() < kMaxRequestLines) {
+    if (run.tables.accepted_lines.size() < kMaxRequestLines) {
       keep_request_line(run, std::move(line), time);
     } else {
       ++dropped;
@@ -117,11 +110,12 @@ void open_reply(Run& run) {
   }
   {
     HeldLogLines held(run, LogCode::kFrec);
-    for (const std::string& line : run.tables.hmrequest) {
-      write_log(run, LogCode::kFrec, without_password(line));
+    for (const RequestLine& line : run.tables.accepted_lines) {
+      write_log(run, LogCode::kFrec, without_password(line.text));
     }
   }
-  append_or_fail(run, request_echo_text(run.tables.hmrequest) + sent_table_head_text());
+  append_or_fail(run, request_echo_text(line_texts(run.tables.accepted_lines)) +
+                          sent_table_head_text());
   create_response_list(run);
 }
 
@@ -137,8 +131,8 @@ void make_refusal_list(Run& run) {
   for (Request& request : run.tables.requests) {
     const RefusalForm* form = refusal_form(request.outcome);
     if (form == nullptr) continue;  // served
-    request.request = without_password(request.request);
-    std::string line = request.request;
+    request.report_name = std::string(without_password(request.report_name));
+    std::string line = request.report_name;
     // A long name and its reason must not run together.
     bool keep_blank =
         long_names_configured(run.settings) && line.size() >= kRefusalNameWidth;
@@ -181,22 +175,6 @@ void close_reply(Run& run) {
 
 }  // namespace
 
-bool request_line_of(std::string_view raw_line, std::string& line, UpdateTime& time) {
-  line.assign(raw_line);
-  // The caller's text reaches the reply and the log: a lone CR or a ^A in
-  // it must not start a line there (the line end becomes a blank, too).
-  blank_control_characters(line);
-  text_trim(line);
-  // The time is no part of the name or the password.
-  time = take_update_time(line);
-  if (line.find_first_of(":\\") != std::string::npos) return false;
-  if (line.empty()) return false;
-  text_upper(line);
-  std::size_t comma = line.find(',');
-  if (comma != std::string::npos) line.erase(comma);
-  return true;
-}
-
 void accept_request_line(Run& run, std::string_view raw_line) {
   std::string line;
   UpdateTime time;
@@ -208,11 +186,9 @@ void build_distinct_requests(Run& run) {
   // The requests so far, looked up by hash: a long request list costs time
   // in proportion to its length, not to its square.
   std::unordered_set<std::string> taken;
-  for (const Request& request : requests) taken.insert(request.xrequest);
-  const std::vector<std::string>& lines = run.tables.hmrequest;
-  const std::vector<UpdateTime>& times = run.tables.hmrequest_times;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+  for (const Request& request : requests) taken.insert(request.match_name);
+  for (const RequestLine& accepted : run.tables.accepted_lines) {
+    const std::string& line = accepted.text;
     if (line.empty()) continue;
     bool is_new = false;
     GrowingList growing(kRequestTag);
@@ -223,11 +199,11 @@ void build_distinct_requests(Run& run) {
     }
     if (!is_new) continue;
     Request request;
-    request.request = line;
-    request.xrequest = line;
+    request.report_name = line;
+    request.match_name = line;
     // Lines that differ only in their time are one request, with the
     // time of the first.
-    if (i < times.size()) request.update = times[i];
+    request.update = accepted.time;
     grow_list(run, requests, std::move(request), kRequestTag);
   }
 }

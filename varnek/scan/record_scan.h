@@ -81,7 +81,7 @@ class RecordScan {
   // Sizes the scan for that many requests, all kEveryRecord with no name;
   // false when memory runs out.
   bool reset(std::size_t requests);
-  // The name (xrequest) request k is matched by from now on.
+  // The name (match_name) request k is matched by from now on.
   void describe(std::size_t k, std::string_view name);
   bool is_wildcard(std::size_t k) const { return requests_[k].wildcard; }
   // The role of request k; a change takes effect from the next record on.

@@ -80,9 +80,9 @@ void check_caller_mailer(Run& run, std::string_view mailer) {
 void prepare_address_patterns(std::vector<std::string>& list) {
   for (std::string& entry : list) {
     for (const char* tail : kWildcardTails) {
-      int32_t at = text_pos(entry, tail);
-      if (at > 0) {
-        entry = text_left(entry, at);
+      std::size_t at = entry.find(tail);
+      if (at != std::string::npos) {
+        entry.erase(at + 1);
         break;
       }
     }

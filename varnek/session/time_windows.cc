@@ -2,9 +2,11 @@
 #include "varnek/session/time_windows.h"
 
 #include <cmath>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
+#include <string_view>
 
 #include "common/host/clock.h"
 #include "common/text.h"
@@ -14,10 +16,9 @@
 namespace {
 
 constexpr int32_t kMinutesPerHour = 60;
-constexpr int32_t kHourColumn = 1;     // a time's hour: characters 1 and 2
-constexpr int32_t kMinuteColumn = 4;   // its minute: characters 4 and 5
-constexpr int32_t kTimeFieldWidth = 2;
-constexpr int32_t kWholeRest = std::numeric_limits<int32_t>::max();
+constexpr std::size_t kHourOffset = 0;    // a time's hour: its first two characters
+constexpr std::size_t kMinuteOffset = 3;  // its minute: the two after "HH:"
+constexpr std::size_t kTimeFieldWidth = 2;
 constexpr char kEveryDay[] = "*";
 constexpr char kCrazyLogText[] = "CrazyHour Limits veraendert";
 
@@ -25,22 +26,30 @@ constexpr char kCrazyLogText[] = "CrazyHour Limits veraendert";
 // follows that blank, leading blanks removed. Without a blank the field is
 // the whole rest.
 std::string take_field(std::string& rest) {
-  int32_t blank = text_pos(rest, " ");
-  if (blank == 0) {
+  std::size_t blank = rest.find(' ');
+  if (blank == std::string::npos) {
     std::string field = rest;
     rest.clear();
     return field;
   }
-  std::string field = text_left(rest, blank - 1);
-  rest = text_mid(rest, blank + 1, kWholeRest);
+  std::string field = rest.substr(0, blank);
+  rest.erase(0, blank + 1);
   text_ltrim(rest);
   return field;
 }
 
+// At most width characters of text from offset on; empty past its end.
+std::string_view field_at(std::string_view text, std::size_t offset, std::size_t width) {
+  return offset < text.size() ? text.substr(offset, width) : std::string_view();
+}
+
 // The end time of a NOREQTIME text: its last k characters, where k is the
-// position of its first blank, read after their leading blanks.
+// length of its first field and the blank after it (none without a blank),
+// read after their leading blanks.
 int32_t no_request_end(std::string_view entry) {
-  std::string end_text = text_right(entry, text_pos(entry, " "));
+  std::size_t blank = entry.find(' ');
+  std::size_t count = blank == std::string_view::npos ? 0 : blank + 1;
+  std::string end_text(entry.substr(entry.size() - std::min(count, entry.size())));
   text_ltrim(end_text);
   return read_time_of_day(end_text);
 }
@@ -55,8 +64,8 @@ int32_t minute_of_day() {
 int32_t weekday_number() { return local_now().weekday + 1; }
 
 int32_t read_time_of_day(std::string_view text) {
-  int32_t hour = read_decimal(text_mid(text, kHourColumn, kTimeFieldWidth));
-  int32_t minute = read_decimal(text_mid(text, kMinuteColumn, kTimeFieldWidth));
+  int32_t hour = read_decimal(field_at(text, kHourOffset, kTimeFieldWidth));
+  int32_t minute = read_decimal(field_at(text, kMinuteOffset, kTimeFieldWidth));
   return hour * kMinutesPerHour + minute;
 }
 
