@@ -14,7 +14,7 @@
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
-#include "varnek/scan/indexed_records.h"
+#include "varnek/scan/index_walk.h"
 #include "varnek/scan/name_forms.h"
 #include "varnek/scan/record_scan.h"
 
@@ -26,9 +26,6 @@ constexpr int32_t kBitsPerCharacter = 10;
 // The scan's tables are as long as the request table they describe; the
 // memory error names them by this tag.
 constexpr char kScanTag[] = "xrequest";
-// The first block of a pass that has a name index, in bytes of whole records.
-constexpr std::size_t kFirstBlockBeforeLookups =
-    (std::size_t{1} << 14) / kMainRecordSize * kMainRecordSize;
 
 bool in_list(const std::vector<std::string>& list, std::string_view text) {
   return std::find(list.begin(), list.end(), text) != list.end();
@@ -88,17 +85,24 @@ bool cd_pass_needed(const Run& run) {
 
 namespace {
 
-// The passes over the main indexes: the rules of the request loop for one
-// record, applied to the requests that the scan gives for it. The state
+// The rules of the request loop for one record of the passes over the
+// main indexes, applied to the requests that the scan gives for it: cuts,
+// NOREQUEST, limits, FIRSTSEND, the outcomes and the call's bound. The
+// walk (varnek/scan/index_walk) decides which records are read; the state
 // carries over from the hard-disk pass to the CD pass.
-class IndexPassLoop : public RecordVisitor {
+class IndexPassRules : public RecordVisitor, public LongNameRecords {
  public:
-  IndexPassLoop(Run& run, const PassLimits& limits);
+  IndexPassRules(Run& run, const PassLimits& limits);
 
-  // Reads the open main index to its end (or until no record can change
-  // anything any more) in the pass that run.pass names.
+  // Walks the open main index in the pass that run.pass names.
   void scan(MainIndexReader& reader);
   bool visit(ScanRecord& record) override;
+
+  // The records with a long name, as the walk asks for them.
+  bool done() const override { return long_names_.done(); }
+  std::size_t next_from(std::size_t first) override { return long_names_.next_from(first); }
+  bool needed(std::size_t first) override;
+  void visit_long(const char* bytes, std::size_t number) override;
 
  private:
   struct RequestState {
@@ -115,21 +119,13 @@ class IndexPassLoop : public RecordVisitor {
   bool matches(std::size_t k, ScanRecord& record);
   TryResult send(ScanRecord& record, std::size_t k);
   void set_role(std::size_t k);
-  void scan_with_long_names(std::string_view block);
-  bool walk_by_name_index(MainIndexReader& reader);
-  const std::string& name_index_path() const {
-    return index_set_paths(run_.settings, run_.pass).name_index;
-  }
   void start_long_names();
-  bool long_names_needed();
   void take_refusals();
-  void visit_long(const char* bytes, std::size_t number);
 
   Run& run_;
   PassLimits limits_;
   std::vector<RequestState> states_;
   RecordScan scan_;
-  std::size_t record_base_ = 0;  // the records before the block being scanned
   LongNameMatches long_names_;    // the long names of the pass
   OpenPatternBound open_bound_;   // what is left of the call's bound, over both passes
   // While a record with a long name is tried: the name as written and
@@ -141,11 +137,9 @@ class IndexPassLoop : public RecordVisitor {
   // have left that role since), and those a long-named record is tried on.
   std::vector<uint32_t> every_record_;
   std::vector<uint32_t> long_candidates_;
-  // Whether the pass's name index can no longer stand for the walk.
-  bool name_index_unusable_ = false;
 };
 
-IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
+IndexPassRules::IndexPassRules(Run& run, const PassLimits& limits)
     : run_(run), limits_(limits) {
   std::size_t count = run.tables.requests.size();
   size_list(run, states_, count);
@@ -160,7 +154,7 @@ IndexPassLoop::IndexPassLoop(Run& run, const PassLimits& limits)
   open_bound_.start(run);
 }
 
-void IndexPassLoop::describe(std::size_t k) {
+void IndexPassRules::describe(std::size_t k) {
   const std::string& name = run_.tables.requests[k].match_name;
   states_[k].noreq = in_list(run_.settings.norequest, name);
   scan_.describe(k, name);
@@ -171,14 +165,14 @@ void IndexPassLoop::describe(std::size_t k) {
 // match (a cut, or its NoReq outcome still to be set); one in NOREQUEST
 // whose outcome is set changes with no further try; the others change only
 // when they match.
-ScanRole IndexPassLoop::role(std::size_t k) const {
+ScanRole IndexPassRules::role(std::size_t k) const {
   const RequestState& state = states_[k];
   if (state.refused) return ScanRole::kNoRecord;
   if (!state.settled || (state.noreq && !state.noreq_set)) return ScanRole::kEveryRecord;
   return state.noreq ? ScanRole::kNoRecord : ScanRole::kByName;
 }
 
-IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::size_t k) {
+IndexPassRules::TryResult IndexPassRules::try_request(ScanRecord& record, std::size_t k) {
   Request& request = run_.tables.requests[k];
   RequestState& state = states_[k];
   if (state.refused) return TryResult::kNextRequest;
@@ -207,14 +201,14 @@ IndexPassLoop::TryResult IndexPassLoop::try_request(ScanRecord& record, std::siz
 }
 
 // A record with a long name is matched by it alone.
-bool IndexPassLoop::matches(std::size_t k, ScanRecord& record) {
+bool IndexPassRules::matches(std::size_t k, ScanRecord& record) {
   if (long_record_) {
     return matches_long_name(run_.tables.requests[k].match_name, long_key_);
   }
   return scan_.matches(k, record);
 }
 
-IndexPassLoop::TryResult IndexPassLoop::send(ScanRecord& record, std::size_t k) {
+IndexPassRules::TryResult IndexPassRules::send(ScanRecord& record, std::size_t k) {
   Request& request = run_.tables.requests[k];
   request.outcome = RequestOutcome::kDone;
   take_request_password(request);
@@ -237,7 +231,7 @@ IndexPassLoop::TryResult IndexPassLoop::send(ScanRecord& record, std::size_t k) 
 
 // Tries the requests the scan gives for this record, in request order,
 // until one ends the record.
-bool IndexPassLoop::visit(ScanRecord& record) {
+bool IndexPassRules::visit(ScanRecord& record) {
   RecordScan::Candidates candidates = scan_.candidates(record);
   for (uint32_t k = candidates.next(); k != kNoRequest; k = candidates.next()) {
     TryResult result = try_request(record, k);
@@ -248,7 +242,7 @@ bool IndexPassLoop::visit(ScanRecord& record) {
 }
 
 // The scan and the long names learn a request's role after each try.
-void IndexPassLoop::set_role(std::size_t k) {
+void IndexPassRules::set_role(std::size_t k) {
   ScanRole now = role(k);
   scan_.set_role(k, now);
   if (now == ScanRole::kByName) long_names_.by_name(k);
@@ -258,7 +252,7 @@ void IndexPassLoop::set_role(std::size_t k) {
 // looked up, and those still tried on every record noted. The lookups come
 // before the first record: a request the call's bound refuses for its long
 // names is then tried on no record of the pass.
-void IndexPassLoop::start_long_names() {
+void IndexPassRules::start_long_names() {
   long_names_.start(run_, states_.size(), open_bound_);
   every_record_.clear();
   for (std::size_t k = 0; k < states_.size(); ++k) {
@@ -266,20 +260,20 @@ void IndexPassLoop::start_long_names() {
     if (now == ScanRole::kByName) long_names_.by_name(k);
     if (now == ScanRole::kEveryRecord) every_record_.push_back(static_cast<uint32_t>(k));
   }
-  long_names_needed();
+  needed(1);
 }
 
-// Whether a long name from the next record on can still meet a request;
-// the lookups this makes may refuse some.
-bool IndexPassLoop::long_names_needed() {
-  bool needed = long_names_.needed(record_base_ + 1);
+// Whether a long name from record first on can still meet a request; the
+// lookups this makes may refuse some.
+bool IndexPassRules::needed(std::size_t first) {
+  bool needed = long_names_.needed(first);
   take_refusals();
   return needed;
 }
 
 // A request refused by the call's bound while its long names were looked
 // up is tried no more, in this pass or the next; its outcome is MaxOpen.
-void IndexPassLoop::take_refusals() {
+void IndexPassRules::take_refusals() {
   for (uint32_t k : long_names_.refused()) {
     states_[k].refused = true;
     scan_.set_role(k, ScanRole::kNoRecord);
@@ -290,7 +284,7 @@ void IndexPassLoop::take_refusals() {
 // requests still tried on every record and on those whose name or pattern
 // matches its long name: the scan knows only the name its main record
 // holds. No other request can change by a try on it.
-void IndexPassLoop::visit_long(const char* bytes, std::size_t number) {
+void IndexPassRules::visit_long(const char* bytes, std::size_t number) {
   long_candidates_.clear();
   std::erase_if(every_record_, [&](uint32_t k) { return role(k) != ScanRole::kEveryRecord; });
   long_candidates_ = every_record_;
@@ -314,78 +308,16 @@ void IndexPassLoop::visit_long(const char* bytes, std::size_t number) {
   long_record_ = false;
 }
 
-// Walks the records of a block between those with a long name through the
-// scan, and tries each record with a long name on its own.
-void IndexPassLoop::scan_with_long_names(std::string_view block) {
-  const std::size_t count = block.size() / kMainRecordSize;
-  std::size_t from = 0;
-  while (from < count) {
-    std::size_t number = long_names_.next_from(record_base_ + from + 1);
-    std::size_t stop = number == 0 || number > record_base_ + count
-                           ? count
-                           : number - record_base_ - 1;  // record numbers count from 1
-    if (stop > from) {
-      scan_.walk(block.substr(from * kMainRecordSize, (stop - from) * kMainRecordSize), *this);
-    }
-    if (stop == count) return;
-    visit_long(block.data() + stop * kMainRecordSize, number);
-    from = stop + 1;
-  }
-}
-
-// After the first block, the pass's name index may stand for the rest of
-// the walk: no record it does not name can meet a request tried by name.
-bool IndexPassLoop::walk_by_name_index(MainIndexReader& reader) {
-  const std::string& path = name_index_path();
-  if (path.empty() || name_index_unusable_) return false;
-  // A file read whole in its first block needs no lookups.
-  if (record_base_ >= reader.records_at_open()) return false;
-  std::vector<uint32_t> records;
-  IndexedRecords found = indexed_records(scan_, path, reader, record_base_, records);
-  if (found != IndexedRecords::kFound) {
-    // A request still tried on every record waits for the next block.
-    name_index_unusable_ = found == IndexedRecords::kUnusable;
-    return false;
-  }
-  for (const RecordSpan& span : near_spans(records, kMainReadBlock / kMainRecordSize)) {
-    if (scan_.finished()) break;
-    std::string_view block = reader.read_records(span.first, span.count);
-    record_base_ = span.first;
-    if (!block.empty()) scan_.walk(block, *this);
-    // A main index cut short meanwhile ends the pass where it ends.
-    if (block.size() < span.count * kMainRecordSize) break;
-  }
-  return true;
-}
-
-void IndexPassLoop::scan(MainIndexReader& reader) {
-  record_base_ = 0;
-  name_index_unusable_ = false;
+void IndexPassRules::scan(MainIndexReader& reader) {
   start_long_names();
-  // Once no request can change any more, the rest is not read; a record
-  // with a long name may still meet a request the scan holds no name for.
-  while (!scan_.finished() || long_names_needed()) {
-    // After the first block, every request is tried by name or not at all.
-    if (record_base_ > 0 && long_names_.done() && walk_by_name_index(reader)) return;
-    // With a name index the first block is small: the lookups take over
-    // after it, and most of the file is never read.
-    std::string_view block = reader.next_block(
-        record_base_ == 0 && !name_index_path().empty() ? kFirstBlockBeforeLookups
-                                                        : kMainReadBlock);
-    if (block.empty()) return;
-    if (long_names_.done()) {
-      scan_.walk(block, *this);
-    } else {
-      scan_with_long_names(block);
-    }
-    record_base_ += block.size() / kMainRecordSize;
-  }
+  walk_main_index(reader, scan_, *this, *this,
+                  index_set_paths(run_.settings, run_.pass).name_index);
 }
 
 }  // namespace
 
 void run_index_passes(Run& run, MainIndexReader& hd_index) {
-  IndexPassLoop loop(run, make_pass_limits(run));
+  IndexPassRules loop(run, make_pass_limits(run));
   // The sent files of a pass come by the hundred.
   HeldLogLines held(run, LogCode::kSent);
   run.pass = IndexSet::kHardDisk;
