@@ -56,6 +56,42 @@ class ReportFilesTest : public ::testing::Test {
 
 }  // namespace
 
+TEST(ReportTest, SentFileRowsBreakLongDescriptions) {
+  const std::string blanks24(24, ' ');
+  const std::string a53(53, 'a');
+  struct Case {
+    const char* what;
+    std::string description;
+    int64_t size;
+    std::string rows;
+  } cases[] = {
+      {"short, kept as read", " Text  ", 5, "FOO.ZIP              5   Text  \n"},
+      {"empty file", "", 0, "FOO.ZIP              0  \n"},
+      {"a million bytes", "x", 1000000, "FOO.ZIP        1000000  x\n"},
+      {"exactly 53", a53, 1, "FOO.ZIP              1  " + a53 + "\n"},
+      {"54th is a blank", a53 + " rest", 1,
+       "FOO.ZIP              1  " + a53 + " \n" + blanks24 + "rest\n"},
+      {"broken at the last blank", "word " + std::string(50, 'b') + " tail", 1,
+       "FOO.ZIP              1  word \n" + blanks24 + std::string(50, 'b') + " \n" +
+           blanks24 + "tail\n"},
+      {"no blank: after 54", std::string(60, 'c'), 1,
+       "FOO.ZIP              1  " + std::string(54, 'c') + "\n" + blanks24 + "cccccc\n"},
+      {"rest trimmed, empty rest dropped", a53 + " \t  ", 1,
+       "FOO.ZIP              1  " + a53 + " \n"},
+      {"four lines", std::string(30, 'd') + " " + std::string(30, 'e') + " " +
+                          std::string(30, 'f') + " " + std::string(30, 'g'),
+       1,
+       "FOO.ZIP              1  " + std::string(30, 'd') + " \n" + blanks24 +
+           std::string(30, 'e') + " \n" + blanks24 + std::string(30, 'f') + " \n" +
+           blanks24 + std::string(30, 'g') + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sent_file_rows("FOO.ZIP", c.size, c.description), c.rows);
+  }
+  EXPECT_EQ(sent_file_rows("LONGNAME12.ZIP", 7, "d"), "LONGNAME12.ZIP         7  d\n");
+}
+
 TEST(ReportTest, ResponseLinesForEveryMailerKind) {
   struct Case {
     MailerKind mailer;
