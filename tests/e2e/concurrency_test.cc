@@ -14,6 +14,7 @@
 #include "common/host/files.h"
 #include "common/index_records.h"
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
 
@@ -24,20 +25,20 @@ constexpr std::size_t kHeaderSize = 92;
 
 std::string own_name(int run) { return "OWN" + std::to_string(run) + ".ZIP"; }
 
-void write_index(const Scratch& s) {
-  HostFile main, paths, descs;
-  ASSERT_TRUE(main.open(s.path("HD.IDX"), OpenMode::kCreate));
-  ASSERT_TRUE(paths.open(s.path("HD.PTH"), OpenMode::kCreate));
-  ASSERT_TRUE(descs.open(s.path("HD.DSC"), OpenMode::kCreate));
-  IndexSetWriter writer;
-  writer.append_path(paths, PathIndexRecord{"AREA\\", "", 1});
+// The files of the area: one that every run asks for, and one of each run's own.
+std::vector<std::string> file_names() {
   std::vector<std::string> names{"COMMON.ZIP"};
   for (int run = 0; run < kRuns; ++run) names.push_back(own_name(run));
+  return names;
+}
+
+void write_index(const Scratch& s) {
+  std::vector<test_system::Entry> entries;
+  for (const std::string& name : file_names()) entries.push_back({name, 1, "Datei " + name});
+  test_system::write_index_set(s, "HD", {{"AREA\\", "", 1}}, entries);
   int32_t number = 0;
-  for (const std::string& name : names) {
+  for (const std::string& name : file_names()) {
     ++number;
-    writer.append_main(main, MainIndexRecord{name, 1, number, 0});
-    writer.append_desc(descs, DescIndexRecord{"Datei " + name});
     s.write("AREA/" + name, std::string(static_cast<std::size_t>(100 + number), 'x'));
   }
 }
@@ -57,23 +58,22 @@ std::string without_cr(std::string line) {
 
 TEST(Concurrency, ThirtyTwoRunsOnEightTasksKeepTheirRepliesApart) {
   Scratch s;
-  s.write("varnek.cfg",
-          "LOGFILE SHARED.LOG\r\nPKTPATH PKT\r\nTEMPDIR TMP\r\n"
-          "VNHEADER HEADER.TXT\r\nVNFOOTER FOOTER.TXT\r\n"
-          "HDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\nHDMAINDESCINDEX HD.DSC\r\n"
-          "ADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\nPASSWORDFILE NEIN\r\n"
-          "TEXTFILENOTFOUND Nicht gefunden\r\n");
-  s.write("HEADER.TXT", "KOPF @YOURAKA Task @TASK\r\n");
-  s.write("FOOTER.TXT", "ENDE @ESFILES\r\n");
-  s.make_dir("PKT");
+  test_system::MinimalSystem system;
+  system.files.log = "SHARED.LOG";
+  system.config = "TEMPDIR TMP\r\nTEXTFILENOTFOUND Nicht gefunden\r\n";
+  system.header_text = "KOPF @YOURAKA Task @TASK\r\n";
+  system.footer_text = "ENDE @ESFILES\r\n";
+  system.empty_index_set = false;
+  test_system::write_system(s, system);
   write_index(s);
   for (int run = 0; run < kRuns; ++run) {
     std::string n = std::to_string(run);
-    s.write("call" + n + ".srf", "SYSOP Anrufer " + n + "\r\nAKA 2:240/" +
-                                     std::to_string(run + 1) + "\r\nBAUD 33600\r\n"
-                                     "REQUESTLIST req" + n + ".txt\r\nRESPONSELIST rsp" +
-                                     n + ".lst\r\nREMOTESTATUS UNPROTECTED\r\n"
-                                     "SYSTEMSTATUS LISTED\r\n");
+    test_system::Caller caller;
+    caller.sysop = "Anrufer " + n;
+    caller.aka = "2:240/" + std::to_string(run + 1);
+    caller.request_list = "req" + n + ".txt";
+    caller.response_list = "rsp" + n + ".lst";
+    s.write("call" + n + ".srf", test_system::session_text(caller));
     s.write("req" + n + ".txt", own_name(run) + "\r\nCOMMON.ZIP\r\nMISSING" + n + ".ZIP\r\n");
   }
 

@@ -14,6 +14,7 @@
 #include "common/host/files.h"
 #include "common/index_records.h"
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
 
@@ -57,31 +58,25 @@ std::string file_name(int number) {
 void write_system(const Scratch& s, const std::string& pktpath,
                   const std::string& responselist, const std::string& header) {
   const std::string area = "AREA_WITH_A_LONG_NAME/SUB_DIRECTORY_OF_IT/";
-  s.write("varnek.cfg",
-          "LOGFILE VARNEK.LOG\r\nPKTPATH " + pktpath +
-              "\r\nVNHEADER HEADER.TXT\r\nVNFOOTER FOOTER.TXT\r\n"
-              "HDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\nHDMAINDESCINDEX HD.DSC\r\n"
-              "ADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\nPASSWORDFILE NEIN\r\n"
-              "KLIMITFILES * 1000\r\nKLIMITKILOBYTE * 100000\r\nKLIMITMINUTEN * 1000\r\n");
-  s.write("HEADER.TXT", header);
-  s.write("FOOTER.TXT", "ENDE @ESFILES\r\n");
-  s.write("call.srf", "SYSOP Kurt Anrufer\r\nAKA 2:240/5\r\nBAUD 33600\r\n"
-                      "REQUESTLIST call.req\r\nRESPONSELIST " + responselist +
-                      "\r\nREMOTESTATUS UNPROTECTED\r\nSYSTEMSTATUS LISTED\r\n");
+  test_system::MinimalSystem system;
+  system.files.packets = pktpath;
+  system.config = "KLIMITFILES * 1000\r\nKLIMITKILOBYTE * 100000\r\nKLIMITMINUTEN * 1000\r\n";
+  system.header_text = header;
+  system.footer_text = "ENDE @ESFILES\r\n";
+  system.empty_index_set = false;
+  test_system::write_system(s, system);
+  test_system::Caller caller;
+  caller.response_list = responselist;
+  s.write("call.srf", test_system::session_text(caller));
   s.write("call.req", "*.ZIP\r\n");
-  HostFile main, paths, descs;
-  ASSERT_TRUE(main.open(s.path("HD.IDX"), OpenMode::kCreate));
-  ASSERT_TRUE(paths.open(s.path("HD.PTH"), OpenMode::kCreate));
-  ASSERT_TRUE(descs.open(s.path("HD.DSC"), OpenMode::kCreate));
-  IndexSetWriter writer;
   std::string path_text = area;
   for (char& c : path_text) c = c == '/' ? '\\' : c;
-  writer.append_path(paths, PathIndexRecord{path_text, "", 1});
+  std::vector<test_system::Entry> entries;
   for (int number = 1; number <= kFiles; ++number) {
-    writer.append_main(main, MainIndexRecord{file_name(number), 1, number, 0});
-    writer.append_desc(descs, DescIndexRecord{std::string(200, 'd')});
+    entries.push_back({file_name(number), 1, std::string(200, 'd')});
     s.write(area + file_name(number), "data");
   }
+  test_system::write_index_set(s, "HD", {{path_text, "", 1}}, entries);
 }
 
 // What every disk-full case ends with: the file's error, the fatal exit.

@@ -13,6 +13,7 @@
 #include "common/host/files.h"
 #include "common/index_records.h"
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
 
@@ -31,24 +32,21 @@ struct Entry {
 class Call {
  public:
   Call() {
-    config_ =
-        "LOGFILE VARNEK.LOG\r\nPKTPATH PKT\r\nVNHEADER HEADER.TXT\r\nVNFOOTER FOOTER.TXT\r\n"
-        "VNNOTFOUND NOTFOUND.TXT\r\nHDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\n"
-        "HDMAINDESCINDEX HD.DSC\r\nADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\n"
-        "PASSWORDFILE PASSWORT.CFG\r\nSENDMAIL NEWS.TXT\r\n"
-        "TEXTFILENOTFOUND Nicht gefunden\r\n";
-    session_ =
-        "SYSOP Kurt Anrufer\r\nAKA 2:240/5\r\nBAUD 33600\r\nREQUESTLIST call.req\r\n"
-        "RESPONSELIST call.rsp\r\nREMOTESTATUS UNPROTECTED\r\nSYSTEMSTATUS LISTED\r\n";
+    test_system::MinimalSystem system;
+    system.password_file = "PASSWORT.CFG";
+    system.config =
+        "VNNOTFOUND NOTFOUND.TXT\r\nSENDMAIL NEWS.TXT\r\nTEXTFILENOTFOUND Nicht gefunden\r\n";
+    system.footer_text = "ENDE @ESFILES\r\n";
+    system.empty_index_set = false;
+    config_ = test_system::config_text(system);
+    session_ = test_system::session_text(test_system::Caller{});
     requests_ = "FOO.ZIP\r\nBAR.ZIP\r\nMISSING.ZIP\r\n";
-    s_.write("HEADER.TXT", "KOPF\r\n");
-    s_.write("FOOTER.TXT", "ENDE @ESFILES\r\n");
+    test_system::write_system_files(s_, system);
     s_.write("NOTFOUND.TXT", "NICHT DA\r\n");
     s_.write("PASSWORT.CFG", "2:240/5 PKTPW\r\n");
     s_.write("NEWS.TXT", "Neues\r\n");
     s_.write("AREA/FOO.ZIP", "foo");
     s_.write("AREA/BAR.ZIP", "bar");
-    s_.make_dir("PKT");
     write_index({{"FOO.ZIP", 1, 1}, {"BAR.ZIP", 1, 2}});
   }
 

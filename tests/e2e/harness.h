@@ -63,6 +63,20 @@ std::string mask_log_times(std::string_view log);
 // Splits text into lines at "\n" (a "\r" before it stays).
 std::vector<std::string> split_lines(std::string_view text);
 
+// Whether the tests (and the programs, built alike) run under
+// AddressSanitizer, which reserves more address space than a limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // The paths of the built programs.
 std::string varnek_path();
 std::string tolvik_path();

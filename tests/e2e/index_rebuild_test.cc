@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
 
@@ -52,21 +53,23 @@ class Rebuild : public ::testing::Test {
         "HDMAININDEX idx\\MAIN.IDX\r\nHDMAINPATHINDEX idx\\PATH.IDX\r\n"
         "HDMAINDESCINDEX idx\\DESC.IDX\r\nHD A AREA AREA\\FILES.BBS\r\n";
     s_.write("tolvik.cfg", tolvik_config_);
-    s_.write("varnek.cfg",
-             "PKTPATH PKT\r\nVNHEADER HEADER.TXT\r\nVNFOOTER FOOTER.TXT\r\n"
-             "HDMAININDEX idx\\MAIN.IDX\r\nHDMAINPATHINDEX idx\\PATH.IDX\r\n"
-             "HDMAINDESCINDEX idx\\DESC.IDX\r\nADDRESS * 2:240/100\r\nPASSWORDFILE NEIN\r\n"
-             "KLIMITFILES * 1000\r\nKLIMITKILOBYTE * 100000\r\nKLIMITMINUTEN * 1000\r\n");
-    s_.write("HEADER.TXT", "KOPF\r\n");
-    s_.write("FOOTER.TXT", "ENDE @ESFILES\r\n");
-    s_.make_dir("PKT");
+    test_system::MinimalSystem system;
+    system.files.log.clear();
+    system.files.main_index = "idx\\MAIN.IDX";
+    system.files.path_index = "idx\\PATH.IDX";
+    system.files.desc_index = "idx\\DESC.IDX";
+    system.sysop.clear();
+    system.config = "KLIMITFILES * 1000\r\nKLIMITKILOBYTE * 100000\r\nKLIMITMINUTEN * 1000\r\n";
+    system.footer_text = "ENDE @ESFILES\r\n";
+    system.empty_index_set = false;  // tolvik builds it
+    test_system::write_system(s_, system);
     for (int task = 1; task <= kTasks; ++task) {
       std::string n = std::to_string(task);
       s_.write("call" + n + ".req", "*.ZIP\r\n");
-      s_.write("call" + n + ".srf", "SYSOP Kurt Anrufer\r\nAKA 2:240/5\r\nBAUD 33600\r\n"
-                                    "REQUESTLIST call" + n + ".req\r\nRESPONSELIST call" + n +
-                                    ".rsp\r\nREMOTESTATUS UNPROTECTED\r\n"
-                                    "SYSTEMSTATUS LISTED\r\n");
+      test_system::Caller caller;
+      caller.request_list = "call" + n + ".req";
+      caller.response_list = "call" + n + ".rsp";
+      s_.write("call" + n + ".srf", test_system::session_text(caller));
     }
     ASSERT_EQ(s_.tolvik({"-H"}).exit_code, 0);
   }

@@ -5,40 +5,22 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A configuration with many MAGIC lines, so that memory runs out while it
 // is read: in the list that grows or in any text made on the way.
 void write_system(const Scratch& s) {
-  std::string config =
-      "LOGFILE VARNEK.LOG\r\nPKTPATH PKT\r\nVNHEADER HEADER.TXT\r\nVNFOOTER FOOTER.TXT\r\n"
-      "HDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\nHDMAINDESCINDEX HD.DSC\r\n"
-      "ADDRESS * 2:240/100\r\nPASSWORDFILE NEIN\r\n";
+  test_system::MinimalSystem system;
+  system.sysop.clear();
   for (int line = 0; line < 300000; ++line) {
     std::string n = std::to_string(line);
-    config += "MAGIC NAME" + n + " C:\\FILES\\SOME\\PATH\\FILE" + n + ".ZIP\r\n";
+    system.config += "MAGIC NAME" + n + " C:\\FILES\\SOME\\PATH\\FILE" + n + ".ZIP\r\n";
   }
-  s.write("varnek.cfg", config);
-  s.write("call.srf", "SYSOP Kurt Anrufer\r\nAKA 2:240/5\r\nBAUD 33600\r\nREQUESTLIST call.req\r\n"
-                      "RESPONSELIST call.rsp\r\nREMOTESTATUS UNPROTECTED\r\nSYSTEMSTATUS LISTED\r\n");
+  test_system::write_system(s, system);
+  s.write("call.srf", test_system::session_text(test_system::Caller{}));
   s.write("call.req", "FOO.ZIP\r\n");
-  s.write("HEADER.TXT", "KOPF\r\n");
-  s.write("FOOTER.TXT", "ENDE\r\n");
-  for (const char* name : {"HD.IDX", "HD.PTH", "HD.DSC"}) s.write(name, "");
-  s.make_dir("PKT");
 }
 
 // Under limits of the address space from tight to ample, every run either

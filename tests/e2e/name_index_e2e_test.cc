@@ -288,18 +288,6 @@ TEST_F(NameIndexCall, ManyPatternsOfOneLeadGiveWhatAWalkOfEveryRecordGives) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // 10,000 patterns of a lead that 6000 names share: the lookups keep no
 // more positions than are worth reading one by one, so that the call is
 // served within an address space that the positions of every lookup

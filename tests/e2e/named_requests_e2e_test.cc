@@ -9,6 +9,7 @@
 #include "common/host/files.h"
 #include "common/index_records.h"
 #include "harness.h"
+#include "test_system.h"
 
 namespace fs = std::filesystem;
 
@@ -96,36 +97,29 @@ std::time_t local_epoch(int year, int month, int day, int hour, int minute) {
 class SpecialCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    s_.write("HEADER.TXT", "KOPF\r\n");
-    s_.write("FOOTER.TXT", "ENDE @ESFILES/@NOFILES/@ESKILOB\r\n");
-    s_.make_dir("PKT");
+    test_system::write_system_files(s_, minimal_system());
     write_index({});
+  }
+
+  // The system of every call here; config_ adds its lines.
+  test_system::MinimalSystem minimal_system() const {
+    test_system::MinimalSystem system;
+    system.config = "TEXTPWERROR Falsches Passwort\r\nTEXTFILENOTFOUND Nicht gefunden\r\n" +
+                    crlf_text(config_);
+    system.footer_text = "ENDE @ESFILES/@NOFILES/@ESKILOB\r\n";
+    system.empty_index_set = false;
+    return system;
   }
 
   // Index records for files of the directory AREA (sizes as on disk).
   void write_index(const std::vector<std::pair<std::string, std::string>>& files) {
-    HostFile main, paths, descs;
-    main.open(s_.path("HD.IDX"), OpenMode::kCreate);
-    paths.open(s_.path("HD.PTH"), OpenMode::kCreate);
-    descs.open(s_.path("HD.DSC"), OpenMode::kCreate);
-    IndexSetWriter writer;
-    writer.append_path(paths, PathIndexRecord{"AREA\\", "", 1});
-    int32_t number = 0;
-    for (const auto& [name, description] : files) {
-      ++number;
-      writer.append_main(main, MainIndexRecord{name, 1, number, 0});
-      writer.append_desc(descs, DescIndexRecord{description});
-    }
+    std::vector<test_system::Entry> entries;
+    for (const auto& [name, description] : files) entries.push_back({name, 1, description});
+    test_system::write_index_set(s_, "HD", {{"AREA\\", "", 1}}, entries);
   }
 
   ProgramResult call(const Lines& requests, int task = 1) {
-    std::string cfg =
-        "LOGFILE VARNEK.LOG\r\nPKTPATH PKT\r\nVNHEADER HEADER.TXT\r\n"
-        "VNFOOTER FOOTER.TXT\r\nHDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\n"
-        "HDMAINDESCINDEX HD.DSC\r\nADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\n"
-        "PASSWORDFILE NEIN\r\nTEXTPWERROR Falsches Passwort\r\n"
-        "TEXTFILENOTFOUND Nicht gefunden\r\n";
-    s_.write("varnek.cfg", cfg + crlf_text(config_));
+    s_.write("varnek.cfg", test_system::config_text(minimal_system()));
     s_.write("call.srf", "SYSOP Kurt Anrufer\r\nAKA " + aka_ +
                              "\r\nBAUD 28800\r\nREQUESTLIST call.req\r\n"
                              "RESPONSELIST call.rsp\r\n");

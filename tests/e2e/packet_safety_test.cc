@@ -15,6 +15,7 @@
 
 #include "packet_checks.h"
 #include "served_fixture.h"
+#include "test_system.h"
 
 namespace {
 
@@ -175,23 +176,17 @@ TEST_F(ServedCall, NamesHeldByLinksOrDirectoriesAreSkippedNeverWrittenThrough) {
 
 TEST(PacketNames, OneHundredTenCallsOfATaskInOneFrozenSecondEachGetTheirOwnPacket) {
   Scratch s;
-  s.write("varnek.cfg",
-          "LOGFILE VARNEK.LOG\r\nPKTPATH PKT\r\nVNHEADER HEADER.TXT\r\nVNFOOTER FOOTER.TXT\r\n"
-          "HDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\nHDMAINDESCINDEX HD.DSC\r\n"
-          "ADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\nPASSWORDFILE NEIN\r\n");
-  s.write("HEADER.TXT", "KOPF @YOURNAME\r\n");
-  s.write("FOOTER.TXT", "ENDE\r\n");
-  s.write("HD.IDX", "");
-  s.write("HD.PTH", "");
-  s.write("HD.DSC", "");
-  s.make_dir("PKT");
+  test_system::MinimalSystem system;
+  system.header_text = "KOPF @YOURNAME\r\n";
+  test_system::write_system(s, system);
   constexpr int kCalls = 110;
   constexpr int kAtOnce = 10;
   for (int call = 0; call < kCalls; ++call) {
     std::string n = std::to_string(call);
-    s.write("call" + n + ".srf", "SYSOP Anrufer " + n + "\r\nAKA 2:240/5\r\nBAUD 33600\r\n"
-                                 "REQUESTLIST call.req\r\nRESPONSELIST rsp" + n + ".lst\r\n"
-                                 "REMOTESTATUS UNPROTECTED\r\nSYSTEMSTATUS LISTED\r\n");
+    test_system::Caller caller;
+    caller.sysop = "Anrufer " + n;
+    caller.response_list = "rsp" + n + ".lst";
+    s.write("call" + n + ".srf", test_system::session_text(caller));
   }
   s.write("call.req", "NOPE.ZIP\r\n");
   for (int first = 0; first < kCalls; first += kAtOnce) {

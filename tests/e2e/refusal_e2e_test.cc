@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
 
@@ -18,31 +19,17 @@ constexpr char kMoment[] = "2026-03-05 07:04:09";  // a Thursday
 // Operator files shared by every case; extra lines go to the end of the
 // configuration.
 void write_system(const Scratch& s, const std::string& extra_config) {
-  s.write("varnek.cfg",
-          "LOGFILE varnek.log\r\n"
-          "PKTPATH pkt\r\n"
-          "ADDRESS * 2:240/100\r\n"
-          "SYSOP Otto Operator\r\n"
-          "PASSWORDFILE NEIN\r\n"
-          "MINSPEED 9600\r\n"
-          "TWITTEMPLATE twit.txt\r\n"
-          "SLOWTEMPLATE slow.txt\r\n"
-          "NOREQTEMPLATE noreq.txt\r\n"
-          "VNHEADER header.txt\r\n"
-          "VNFOOTER footer.txt\r\n"
-          "HDMAININDEX hd.idx\r\n"
-          "HDMAINDESCINDEX hd.dsc\r\n"
-          "HDMAINPATHINDEX hd.pth\r\n" +
-              extra_config);
-  s.make_dir("pkt");
+  test_system::MinimalSystem system;
+  system.files = test_system::lower_case_files();
+  system.sysop = "Otto Operator";
+  system.config = "MINSPEED 9600\r\nTWITTEMPLATE twit.txt\r\nSLOWTEMPLATE slow.txt\r\n"
+                  "NOREQTEMPLATE noreq.txt\r\n" + extra_config;
+  system.header_text = "Report\r\n";
+  system.footer_text = "Ende\r\n";
+  test_system::write_system(s, system);
   s.write("twit.txt", "Hallo @YOURNAME,   \r\ndu bist gesperrt.\r\nLimit:@LIFILES.\r\nTschuess");
   s.write("slow.txt", "Mindestens @MINBAUD Baud, du hast @YOURBAUD.\r\n");
   s.write("noreq.txt", "Keine Requests um @TIME  \r\nLimit:@LIKILOB.\r\n");
-  s.write("header.txt", "Report\r\n");
-  s.write("footer.txt", "Ende\r\n");
-  s.write("hd.idx", "");
-  s.write("hd.dsc", "");
-  s.write("hd.pth", "");
   s.write("req.txt", "");
 }
 

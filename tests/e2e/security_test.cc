@@ -13,58 +13,41 @@
 #include "common/host/files.h"
 #include "common/index_records.h"
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Area {
-  std::string path;
-  std::string password;
-};
+using test_system::Area;
 
 struct Entry {
   std::string name;
   int32_t area;
 };
 
-// Writes an index set (HD or CD) of the areas and entries.
+// Writes an index set (HD or CD) of the areas and entries, each entry
+// with the same description.
 void write_set(const Scratch& s, const std::string& set, const std::vector<Area>& areas,
                const std::vector<Entry>& entries) {
-  HostFile main, paths, descs;
-  ASSERT_TRUE(main.open(s.path(set + ".IDX"), OpenMode::kCreate));
-  ASSERT_TRUE(paths.open(s.path(set + ".PTH"), OpenMode::kCreate));
-  ASSERT_TRUE(descs.open(s.path(set + ".DSC"), OpenMode::kCreate));
-  IndexSetWriter writer;
-  for (const Area& area : areas) {
-    writer.append_path(paths, PathIndexRecord{area.path, area.password, 1});
-  }
-  int32_t number = 0;
-  for (const Entry& entry : entries) {
-    ++number;
-    writer.append_main(main, MainIndexRecord{entry.name, entry.area, number,
-                                             static_cast<uint16_t>(set == "CD")});
-    writer.append_desc(descs, DescIndexRecord{"Beschreibung"});
-  }
+  std::vector<test_system::Entry> described;
+  for (const Entry& entry : entries) described.push_back({entry.name, entry.area, "Beschreibung"});
+  test_system::write_index_set(s, set, areas, described);
 }
 
 void write_system(const Scratch& s, const std::string& aka, const std::string& extra,
                   const std::vector<std::string>& requests) {
-  s.write("varnek.cfg",
-          "LOGFILE VARNEK.LOG\r\nPKTPATH PKT\r\nTEMPDIR TMP\r\nVNHEADER HEADER.TXT\r\n"
-          "VNFOOTER FOOTER.TXT\r\nHDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\n"
-          "HDMAINDESCINDEX HD.DSC\r\nCDMAININDEX CD.IDX\r\nCDMAINPATHINDEX CD.PTH\r\n"
-          "CDMAINDESCINDEX CD.DSC\r\nADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\n"
-          "PASSWORDFILE NEIN\r\nTEXTFILENOTFOUND Nicht gefunden\r\n"
-          "TEXTPWERROR Falsches Passwort\r\n" + extra);
-  s.write("HEADER.TXT", "KOPF\r\n");
-  s.write("FOOTER.TXT", "ENDE\r\n");
-  s.make_dir("PKT");
+  test_system::MinimalSystem system;
+  system.config =
+      "TEMPDIR TMP\r\nCDMAININDEX CD.IDX\r\nCDMAINPATHINDEX CD.PTH\r\n"
+      "CDMAINDESCINDEX CD.DSC\r\nTEXTFILENOTFOUND Nicht gefunden\r\n"
+      "TEXTPWERROR Falsches Passwort\r\n" + extra;
+  system.empty_index_set = false;
+  test_system::write_system(s, system);
   s.make_dir("TMP");
-  s.write("call.srf", "SYSOP Kurt Anrufer\r\nAKA " + aka +
-                          "\r\nBAUD 33600\r\nREQUESTLIST call.req\r\n"
-                          "RESPONSELIST call.rsp\r\nREMOTESTATUS UNPROTECTED\r\n"
-                          "SYSTEMSTATUS LISTED\r\n");
+  test_system::Caller caller;
+  caller.aka = aka;
+  s.write("call.srf", test_system::session_text(caller));
   std::string list;
   for (const std::string& line : requests) list += line + "\r\n";
   s.write("call.req", list);

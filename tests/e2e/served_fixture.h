@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/host/files.h"
-#include "common/index_records.h"
 #include "harness.h"
+#include "test_system.h"
 
 namespace served {
 
@@ -56,49 +55,37 @@ inline std::string message_body(const std::string& bytes) {
   return bytes.substr(at);
 }
 
-struct Area {
-  std::string path;  // as the path index holds it, ending in "\"
-  std::string password;
-  int32_t level = 1;
-};
-
-struct Entry {
-  std::string name;
-  int32_t area = 1;  // path record number
-  std::string description;
-};
+using test_system::Area;
+using test_system::Entry;
 
 // Configuration, caller, request list, templates and index sets of one
 // call; the case fills in what it needs.
 class ServedCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    s_.write("HEADER.TXT", "KOPF\r\n");
-    s_.write("FOOTER.TXT", "ENDE @ESFILES/@NOFILES/@ESKILOB/@ESMINUT\r\n");
+    test_system::MinimalSystem system = minimal_system();
+    test_system::write_system_files(s_, system);
     s_.write("NOTFOUND.TXT", "NICHT DA\r\n");
-    s_.make_dir("PKT");
-    write_set("HD", {}, {});
+  }
+
+  // The system of every served call; config_ adds its lines.
+  test_system::MinimalSystem minimal_system() const {
+    test_system::MinimalSystem system;
+    system.footer_text = "ENDE @ESFILES/@NOFILES/@ESKILOB/@ESMINUT\r\n";
+    system.config =
+        "TEXTFILENOTFOUND Nicht gefunden\r\n"
+        "TEXTPWERROR Falsches Passwort\r\nTEXTNOACCESS Kein Zugang\r\n"
+        "TEXTNOREQ Gesperrt\r\nTEXTLIMFILES Zu viele Files\r\n"
+        "TEXTLIMKILOB Zu viele Bytes\r\nTEXTLIMMINUT Zu lange\r\n";
+    for (const std::string& line : config_) system.config += line + "\r\n";
+    return system;
   }
 
   // Writes the three files of an index set (HD.IDX, HD.PTH, HD.DSC or the
-  // CD ones); records of the CD set carry on_cd 1.
+  // CD ones).
   void write_set(const std::string& set, const std::vector<Area>& areas,
                  const std::vector<Entry>& entries) const {
-    HostFile main, paths, descs;
-    main.open(s_.path(set + ".IDX"), OpenMode::kCreate);
-    paths.open(s_.path(set + ".PTH"), OpenMode::kCreate);
-    descs.open(s_.path(set + ".DSC"), OpenMode::kCreate);
-    IndexSetWriter writer;
-    for (const Area& area : areas) {
-      writer.append_path(paths, PathIndexRecord{area.path, area.password, area.level});
-    }
-    uint16_t on_cd = set == "CD" ? 1 : 0;
-    int32_t number = 0;
-    for (const Entry& entry : entries) {
-      ++number;
-      writer.append_main(main, MainIndexRecord{entry.name, entry.area, number, on_cd});
-      writer.append_desc(descs, DescIndexRecord{entry.description});
-    }
+    test_system::write_index_set(s_, set, areas, entries);
   }
 
   void file(const std::string& relative, std::size_t size) const {
@@ -107,19 +94,11 @@ class ServedCall : public ::testing::Test {
 
   // Writes configuration, session file and request list.
   void write_call(const std::vector<std::string>& requests) {
-    std::string cfg =
-        "LOGFILE VARNEK.LOG\r\nPKTPATH PKT\r\nVNHEADER HEADER.TXT\r\n"
-        "VNFOOTER FOOTER.TXT\r\nHDMAININDEX HD.IDX\r\nHDMAINPATHINDEX HD.PTH\r\n"
-        "HDMAINDESCINDEX HD.DSC\r\nADDRESS * 2:240/100\r\nSYSOP Hans Sysop\r\n"
-        "PASSWORDFILE NEIN\r\nTEXTFILENOTFOUND Nicht gefunden\r\n"
-        "TEXTPWERROR Falsches Passwort\r\nTEXTNOACCESS Kein Zugang\r\n"
-        "TEXTNOREQ Gesperrt\r\nTEXTLIMFILES Zu viele Files\r\n"
-        "TEXTLIMKILOB Zu viele Bytes\r\nTEXTLIMMINUT Zu lange\r\n";
-    for (const std::string& line : config_) cfg += line + "\r\n";
-    s_.write("varnek.cfg", cfg);
-    s_.write("call.srf", "SYSOP Kurt Anrufer\r\nAKA 2:240/5\r\nBAUD " + baud_ +
-                             "\r\nREQUESTLIST call.req\r\nRESPONSELIST call.rsp\r\n"
-                             "REMOTESTATUS " + remote_ + "\r\nSYSTEMSTATUS LISTED\r\n");
+    s_.write("varnek.cfg", test_system::config_text(minimal_system()));
+    test_system::Caller caller;
+    caller.baud = baud_;
+    caller.remote = remote_;
+    s_.write("call.srf", test_system::session_text(caller));
     std::string list;
     for (const std::string& line : requests) list += line + "\r\n";
     s_.write("call.req", list);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
 
@@ -17,24 +18,16 @@ const std::string kBegin =
     std::string("+ DD.MM.YY HH:MM:SS - Varnek V1.02b") + kTag + " Gamma Begin\r";
 
 void write_system(const Scratch& s, const std::string& extra_config) {
-  s.write("varnek.cfg",
-          "LOGFILE varnek.log\r\n"
-          "PKTPATH pkt\r\n"
-          "ADDRESS * 1:1/1\r\n"
-          "ADDRESS * 2:240/100.7\r\n"
-          "SYSOP Otto Operator\r\n"
-          "PASSWORDFILE nein\r\n"
-          "TWITTEMPLATE twit.txt\r\n"
-          "VNHEADER header.txt\r\n"
-          "VNFOOTER footer.txt\r\n"
-          "HDMAININDEX hd.idx\r\n"
-          "HDMAINDESCINDEX hd.dsc\r\n"
-          "HDMAINPATHINDEX hd.pth\r\n" +
-              extra_config);
-  s.make_dir("pkt");
-  s.write("header.txt", "Report\r\n");
-  s.write("footer.txt", "Ende\r\n");
-  for (const char* name : {"hd.idx", "hd.dsc", "hd.pth", "req.txt"}) s.write(name, "");
+  test_system::MinimalSystem system;
+  system.files = test_system::lower_case_files();
+  system.addresses = {"* 1:1/1", "* 2:240/100.7"};
+  system.sysop = "Otto Operator";
+  system.password_file = "nein";
+  system.config = "TWITTEMPLATE twit.txt\r\n" + extra_config;
+  system.header_text = "Report\r\n";
+  system.footer_text = "Ende\r\n";
+  test_system::write_system(s, system);
+  s.write("req.txt", "");
 }
 
 std::vector<std::string> log_lines(const Scratch& s) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "test_system.h"
 
 namespace {
 
@@ -89,9 +90,7 @@ class SetSwitch : public ::testing::Test {
     s_.write("FOOTER.TXT", "ENDE\r\n");
     s_.make_dir("PKT");
     s_.write("call.req", "X.ZIP\r\nY.ZIP\r\n");
-    s_.write("call.srf", "SYSOP Kurt Anrufer\r\nAKA 2:240/5\r\nBAUD 33600\r\n"
-                         "REQUESTLIST call.req\r\nRESPONSELIST call.rsp\r\n"
-                         "REMOTESTATUS UNPROTECTED\r\nSYSTEMSTATUS LISTED\r\n");
+    s_.write("call.srf", test_system::session_text(test_system::Caller{}));
   }
 
   void use_areas(const std::string& areas) { s_.write("tolvik.cfg", kIndexKeys + areas); }

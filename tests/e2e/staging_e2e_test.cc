@@ -7,6 +7,7 @@
 
 #include "packet_checks.h"
 #include "served_fixture.h"
+#include "test_system.h"
 
 namespace {
 
@@ -91,10 +92,10 @@ TEST_F(StagedCall, AFailedCopyIsNotListedNotSentAndLeavesNothing) {
 
 TEST_F(StagedCall, OverlappingCallsOfOneTaskEachKeepTheirCopy) {
   for (const char* n : {"A", "B"}) {
-    s_.write(std::string("call") + n + ".srf",
-             "SYSOP Anrufer " + std::string(n) + "\r\nAKA 2:240/5\r\nBAUD 33600\r\n"
-             "REQUESTLIST call.req\r\nRESPONSELIST rsp" + n + ".lst\r\n"
-             "REMOTESTATUS UNPROTECTED\r\nSYSTEMSTATUS LISTED\r\n");
+    test_system::Caller caller;
+    caller.sysop = "Anrufer " + std::string(n);
+    caller.response_list = "rsp" + std::string(n) + ".lst";
+    s_.write(std::string("call") + n + ".srf", test_system::session_text(caller));
   }
   write_call({"CD.ZIP"});
   pid_t a = packets::start_varnek(s_, {"callA.srf", "1"}, "outA.txt");
