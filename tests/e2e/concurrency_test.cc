@@ -56,7 +56,7 @@ std::string without_cr(std::string line) {
   return line;
 }
 
-TEST(Concurrency, ThirtyTwoRunsOnEightTasksKeepTheirRepliesApart) {
+TEST(ConcurrencyE2E, ThirtyTwoRunsOnEightTasksKeepTheirRepliesApart) {
   Scratch s;
   test_system::MinimalSystem system;
   system.files.log = "SHARED.LOG";

@@ -93,7 +93,7 @@ void expect_fatal_report(const Scratch& s, const ProgramResult& r,
   EXPECT_EQ(log.find("Gamma End"), std::string::npos) << log;
 }
 
-TEST(FaultDisk, PacketDirectoryFullWhileTheHeaderTemplateIsCopied) {
+TEST(FaultDiskE2E, PacketDirectoryFullWhileTheHeaderTemplateIsCopied) {
   Scratch s;
   SmallDisk disk(s, "DISK");
   // 64 KiB of template: more than the small disk or the file size limit.
@@ -114,7 +114,7 @@ TEST(FaultDisk, PacketDirectoryFullWhileTheHeaderTemplateIsCopied) {
       << s.read("call.rsp");
 }
 
-TEST(FaultDisk, PacketDirectoryFullWhileTheReportRowsAreAdded) {
+TEST(FaultDiskE2E, PacketDirectoryFullWhileTheReportRowsAreAdded) {
   Scratch s;
   SmallDisk disk(s, "DISK");
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small file system";
@@ -123,7 +123,7 @@ TEST(FaultDisk, PacketDirectoryFullWhileTheReportRowsAreAdded) {
   expect_fatal_report(s, r, "\nErr: 5. Ich kann die Datei ", "Datei-Fehler-Nr:  5\r\n");
 }
 
-TEST(FaultDisk, ResponseListFullWhileTheSentFilesAreListed) {
+TEST(FaultDiskE2E, ResponseListFullWhileTheSentFilesAreListed) {
   Scratch s;
   SmallDisk disk(s, "DISK");
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small file system";

@@ -114,7 +114,7 @@ class Call {
   std::string config_, session_, requests_;
 };
 
-TEST(FaultInput, DamagedIndexRecordsGiveFilesThatAreNotAvailable) {
+TEST(FaultInputE2E, DamagedIndexRecordsGiveFilesThatAreNotAvailable) {
   struct Case {
     const char* name;
     std::vector<Entry> entries;
@@ -158,7 +158,7 @@ TEST(FaultInput, DamagedIndexRecordsGiveFilesThatAreNotAvailable) {
   }
 }
 
-TEST(FaultInput, SessionFileOfRandomBytes) {
+TEST(FaultInputE2E, SessionFileOfRandomBytes) {
   std::mt19937 random(20261219);
   std::string noise(65536, '\0');
   for (char& c : noise) c = static_cast<char>(random() & 0xFF);
@@ -186,7 +186,7 @@ TEST(FaultInput, SessionFileOfRandomBytes) {
   }
 }
 
-TEST(FaultInput, LinesOfAHundredThousandCharactersInEveryTextInput) {
+TEST(FaultInputE2E, LinesOfAHundredThousandCharactersInEveryTextInput) {
   const std::string long_line = std::string(kLongLine, 'Q') + "\r\n";
   struct Case {
     const char* input;
@@ -224,7 +224,7 @@ TEST(FaultInput, LinesOfAHundredThousandCharactersInEveryTextInput) {
   }
 }
 
-TEST(FaultInput, TolvikReadsLinesOfAHundredThousandCharacters) {
+TEST(FaultInputE2E, TolvikReadsLinesOfAHundredThousandCharacters) {
   Scratch s;
   const std::string long_line = std::string(kLongLine, 'Q') + "\r\n";
   s.make_dir("IDX");
@@ -244,7 +244,7 @@ TEST(FaultInput, TolvikReadsLinesOfAHundredThousandCharacters) {
 // A call takes the first 10,000 request lines; the rest are read and
 // dropped, with one log line that counts them (lines not kept anyway, such
 // as empty ones, are not counted).
-TEST(FaultInput, RequestListOfAHundredThousandLinesFinishes) {
+TEST(FaultInputE2E, RequestListOfAHundredThousandLinesFinishes) {
   Call call;
   std::string list = "FOO.ZIP\r\n";
   for (int line = 0; line < 100000; ++line) {
@@ -284,7 +284,7 @@ std::string masked_log(const Call& call) {
 // An input that is a FIFO (nobody writing, or a writer that never writes),
 // a device that never ends, or a directory is a file that cannot be opened:
 // the run ends as it does when the file is missing, and never hangs.
-TEST(FaultInput, InputsThatAreNotPlainFilesCountAsMissing) {
+TEST(FaultInputE2E, InputsThatAreNotPlainFilesCountAsMissing) {
   enum class Kind { kFifo, kHeldFifo, kZeroDevice, kDirectory };
   const char* inputs[] = {"call.req", "HEADER.TXT", "NOTFOUND.TXT", "NEWS.TXT", "PASSWORT.CFG"};
   for (const char* input : inputs) {
@@ -329,7 +329,7 @@ TEST(FaultInput, InputsThatAreNotPlainFilesCountAsMissing) {
 // and takes no byte: at the log path the call is served without its log
 // and says so on the console; at the response-list path the call goes on
 // as with a list that cannot be written.
-TEST(FaultInput, OutputsThatAreNotPlainFilesAreRefused) {
+TEST(FaultInputE2E, OutputsThatAreNotPlainFilesAreRefused) {
   enum class Kind { kFifo, kReadFifo, kNullDevice, kDirectory };
   struct Output {
     const char* name;

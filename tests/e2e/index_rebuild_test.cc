@@ -39,7 +39,7 @@ bool holds_open(pid_t pid, const std::string& path) {
 
 // An area AREA of kAreaFiles files with its list, tolvik.cfg and varnek.cfg
 // over one index set in idx, and a session per task that asks for *.ZIP.
-class Rebuild : public ::testing::Test {
+class IndexRebuildE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string list;
@@ -150,7 +150,7 @@ const std::vector<std::string> kSetNames = {"DESC.IDX", "MAIN.IDX", "PATH.IDX"};
 // tolvik stopped while it reads a list: its new files are temporaries that
 // no call sees; the call is served from the old set, which is byte for
 // byte what it was. Once tolvik goes on, the new set is in place whole.
-TEST_F(Rebuild, CallDuringAStoppedBuildIsServedFromTheOldSet) {
+TEST_F(IndexRebuildE2E, CallDuringAStoppedBuildIsServedFromTheOldSet) {
   const std::string old_set = set_bytes();
   add_long_area();
   pid_t tolvik = start_tolvik_in_long_list();
@@ -172,7 +172,7 @@ TEST_F(Rebuild, CallDuringAStoppedBuildIsServedFromTheOldSet) {
 // A build ended by a signal leaves the old set; SIGTERM removes its
 // temporaries at once, and those of a build killed outright are removed by
 // the next build.
-TEST_F(Rebuild, KilledBuildLeavesTheOldSet) {
+TEST_F(IndexRebuildE2E, KilledBuildLeavesTheOldSet) {
   const std::string old_set = set_bytes();
   add_long_area();
   for (int signal_number : {SIGTERM, SIGKILL}) {
@@ -193,7 +193,7 @@ TEST_F(Rebuild, KilledBuildLeavesTheOldSet) {
 
 // tolvik rebuilds the same set over and over for about 20 seconds while
 // eight tasks serve calls: every call lists exactly the area's files.
-TEST_F(Rebuild, CallsWhileTolvikRebuildsInALoopListEveryFile) {
+TEST_F(IndexRebuildE2E, CallsWhileTolvikRebuildsInALoopListEveryFile) {
   const std::string old_set = set_bytes();
   pid_t loop = s_.start({"/bin/sh", "-c",
                           "while [ ! -e STOP ]; do " + tolvik_path() +

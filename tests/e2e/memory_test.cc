@@ -27,7 +27,7 @@ void write_system(const Scratch& s) {
 // ends normally or through the memory error: console message, log code 16
 // with a tag, the abort line and the count of closed files (the log and
 // varnek.cfg), exit code 15. None dies of an exception nothing caught.
-TEST(Memory, ExhaustedMemoryEndsThroughTheFatalExit) {
+TEST(MemoryE2E, ExhaustedMemoryEndsThroughTheFatalExit) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limits give";
   Scratch s;
   write_system(s);

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 using served::ServedCall;
 
+// A served call as the fixture builds it.
+class PacketSafetyE2E : public ServedCall {};
+
 // What PKT holds: every entry a finished packet (a regular .pkt file),
 // nothing else (no temporary, no reserved name).
 void expect_only_finished_packets(const Scratch& s) {
@@ -37,7 +40,7 @@ void expect_only_finished_packets(const Scratch& s) {
 // A call that answers "*.ZIP" with many files of a deep area and long
 // descriptions, plus a mail of its own (SENDMAIL): a run takes a while and
 // writes two packets.
-class BusyCall : public ServedCall {
+class BusyCallE2E : public ServedCall {
  protected:
   void SetUp() override {
     ServedCall::SetUp();
@@ -56,7 +59,7 @@ class BusyCall : public ServedCall {
   static constexpr int kFiles = 50;
 };
 
-TEST_F(BusyCall, KilledRunsNeverListAHalfPacketAndTheNextCallWorks) {
+TEST_F(BusyCallE2E, KilledRunsNeverListAHalfPacketAndTheNextCallWorks) {
   // How long a whole run takes here, to kill the others anywhere in it.
   auto begin = std::chrono::steady_clock::now();
   ASSERT_EQ(s_.varnek({"call.srf", "1"}).exit_code, 0);
@@ -83,7 +86,7 @@ TEST_F(BusyCall, KilledRunsNeverListAHalfPacketAndTheNextCallWorks) {
   RecordProperty("listed_packets_present_after_kill", listed_present);
 }
 
-TEST_F(BusyCall, FatalEndsAfterTheListWasBegunLeaveNoHalfPacket) {
+TEST_F(BusyCallE2E, FatalEndsAfterTheListWasBegunLeaveNoHalfPacket) {
   struct Case {
     const char* what;
     const char* removed;    // a file taken away for the run
@@ -156,7 +159,7 @@ long long local_epoch(int year, int month, int day, int hour, int minute, int se
 
 constexpr char kFrozen[] = "2026-12-20 10:00:00";
 
-TEST_F(ServedCall, NamesHeldByLinksOrDirectoriesAreSkippedNeverWrittenThrough) {
+TEST_F(PacketSafetyE2E, NamesHeldByLinksOrDirectoriesAreSkippedNeverWrittenThrough) {
   Lines names = names_of_second(local_epoch(2026, 12, 20, 10, 0, 0), 4);
   s_.write("VICTIM.TXT", "VICTIM");
   fs::create_symlink(s_.path("VICTIM.TXT"), s_.path("PKT/" + names[0] + ".pkt"));
@@ -174,7 +177,7 @@ TEST_F(ServedCall, NamesHeldByLinksOrDirectoriesAreSkippedNeverWrittenThrough) {
   EXPECT_TRUE(s_.list("PKT/" + names[2] + ".pkt").empty());
 }
 
-TEST(PacketNames, OneHundredTenCallsOfATaskInOneFrozenSecondEachGetTheirOwnPacket) {
+TEST(PacketNamesE2E, OneHundredTenCallsOfATaskInOneFrozenSecondEachGetTheirOwnPacket) {
   Scratch s;
   test_system::MinimalSystem system;
   system.header_text = "KOPF @YOURNAME\r\n";
@@ -232,7 +235,7 @@ bool is_our_kludge(const std::string& line) {
 // reaches the TOPT and INTL lines) become blanks: no line of the packet
 // but our kludges begins with ^A, none of them holds a CR, and the log's
 // only control characters are its line ends.
-TEST_F(ServedCall, CallerControlCharactersNeverStartALineOfOurs) {
+TEST_F(PacketSafetyE2E, CallerControlCharactersNeverStartALineOfOurs) {
   const char controls[] = {'\r', '\x01', '\x02', '\x07', '\x0B', '\x0C', '\x1B', '\x1F'};
   for (char control : controls) {
     SCOPED_TRACE(static_cast<int>(control));

@@ -96,7 +96,7 @@ class OpenWatch {
   int fd_;
 };
 
-TEST(Security, ShellMetacharactersInAddressAndNamesRunNothing) {
+TEST(SecurityE2E, ShellMetacharactersInAddressAndNamesRunNothing) {
   Scratch s;
   // Each of these would leave a file named PWNED... behind if a shell saw it.
   const std::string aka = "2:240/5;>PWNED1 `>PWNED2` $(>PWNED3)|>PWNED4&";
@@ -136,7 +136,7 @@ TEST(Security, ShellMetacharactersInAddressAndNamesRunNothing) {
   }
 }
 
-TEST(Security, RequestPasswordsNeverReachLogOrConsole) {
+TEST(SecurityE2E, RequestPasswordsNeverReachLogOrConsole) {
   Scratch s;
   write_system(s, "2:240/5", "MAGIC INFO INFO.TXT !MAGPW3\r\n",
                {"FOO.ZIP !GEHEIM1", "BAR.ZIP !FALSCH2", "INFO !MAGPW3", "MAGIC !MAGPW4",
@@ -162,7 +162,7 @@ TEST(Security, RequestPasswordsNeverReachLogOrConsole) {
   }
 }
 
-TEST(Security, RequestedPathsReachNoFileOutsideTheIndex) {
+TEST(SecurityE2E, RequestedPathsReachNoFileOutsideTheIndex) {
   Scratch s;
   const std::string root = fs::canonical(s.dir()).string() + "/";
   write_system(s, "2:240/5", "MAGIC ALL #AREA\\*.*\r\n",

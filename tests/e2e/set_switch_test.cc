@@ -71,7 +71,7 @@ bool locked_exclusive(const std::string& dir) {
   return false;
 }
 
-class SetSwitch : public ::testing::Test {
+class SetSwitchE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* dir : {"A", "B", "C"}) {
@@ -152,7 +152,7 @@ class SetSwitch : public ::testing::Test {
 
 // A call that comes while tolvik is in any of its renames waits for the
 // switch and is served from the new set, whole.
-TEST_F(SetSwitch, ACallDuringEachRenameIsServedFromOneSet) {
+TEST_F(SetSwitchE2E, ACallDuringEachRenameIsServedFromOneSet) {
   if (!strace_present()) GTEST_SKIP() << "strace is not installed";
   for (int rename = 1; rename <= kRenames; ++rename) {
     SCOPED_TRACE("rename " + std::to_string(rename));
@@ -176,7 +176,7 @@ TEST_F(SetSwitch, ACallDuringEachRenameIsServedFromOneSet) {
 // had not begun the switch) or the new one: the next call completes the
 // switch that the journal names. The next build then leaves the set's
 // files alone.
-TEST_F(SetSwitch, ABuildKilledBeforeEachRenameLeavesTheOldOrTheNewSet) {
+TEST_F(SetSwitchE2E, ABuildKilledBeforeEachRenameLeavesTheOldOrTheNewSet) {
   if (!strace_present()) GTEST_SKIP() << "strace is not installed";
   for (int signal_number : {SIGKILL, SIGTERM}) {
     for (int rename = 1; rename <= kRenames; ++rename) {
@@ -208,7 +208,7 @@ TEST_F(SetSwitch, ABuildKilledBeforeEachRenameLeavesTheOldOrTheNewSet) {
 // The next build completes a stopped switch before anything else, even
 // one that then fails (here: the directory of its path index is missing);
 // it does not remove the temporaries the journal names as stale.
-TEST_F(SetSwitch, TheNextBuildCompletesAStoppedSwitchFirst) {
+TEST_F(SetSwitchE2E, TheNextBuildCompletesAStoppedSwitchFirst) {
   if (!strace_present()) GTEST_SKIP() << "strace is not installed";
   build_old_set();
   // Killed before the main index's rename: on disk the old main index
@@ -234,7 +234,7 @@ TEST_F(SetSwitch, TheNextBuildCompletesAStoppedSwitchFirst) {
 // it is to take) is not followed: the call ends as without a hard-disk
 // index, with the set's own message; tolvik refuses to build over it. The
 // files stay as they were.
-TEST_F(SetSwitch, AJournalThatCannotBeCompletedIsNeverRead) {
+TEST_F(SetSwitchE2E, AJournalThatCannotBeCompletedIsNeverRead) {
   build_old_set();
   const std::string idx = fs::canonical(s_.path("idx")).string();
   s_.write("idx/PLANTED", "fremd");
@@ -264,7 +264,7 @@ TEST_F(SetSwitch, AJournalThatCannotBeCompletedIsNeverRead) {
 // A named scratch file of the name index that a killed build left (where
 // the file system takes no file without a name) is removed by the next
 // build; one of a running process stays.
-TEST_F(SetSwitch, ScratchFilesOfKilledBuildsAreRemoved) {
+TEST_F(SetSwitchE2E, ScratchFilesOfKilledBuildsAreRemoved) {
   pid_t ended = fork();
   if (ended == 0) _exit(0);
   ASSERT_EQ(wait_for_exit(ended), 0);

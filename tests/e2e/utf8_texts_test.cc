@@ -40,7 +40,7 @@ std::string from_name(const std::string& packet) {
   return packet.substr(to_end + 1, from_end - to_end - 1);
 }
 
-class Utf8Call : public ServedCall {
+class Utf8TextsE2E : public ServedCall {
  protected:
   // The packet a mail request sends: the second line of the response list,
   // after its mark.
@@ -54,7 +54,7 @@ class Utf8Call : public ServedCall {
   }
 };
 
-TEST_F(Utf8Call, ConfigurationTemplateTextAndPasswordFiles) {
+TEST_F(Utf8TextsE2E, ConfigurationTemplateTextAndPasswordFiles) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.what);
     s_.write("HEADER.TXT", form.written + "\r\n");
@@ -75,7 +75,7 @@ TEST_F(Utf8Call, ConfigurationTemplateTextAndPasswordFiles) {
   }
 }
 
-TEST_F(Utf8Call, ListFilesGiveCodePage437Descriptions) {
+TEST_F(Utf8TextsE2E, ListFilesGiveCodePage437Descriptions) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.what);
     s_.write("tolvik.cfg",

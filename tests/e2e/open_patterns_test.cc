@@ -23,7 +23,7 @@ std::string row(const std::string& name, const std::string& reason) {
   return name + std::string(name.size() < 14 ? 14 - name.size() : 0, ' ') + reason;
 }
 
-class OpenPatternCall : public served::ServedCall {
+class OpenPatternsE2E : public served::ServedCall {
  protected:
   void SetUp() override {
     ServedCall::SetUp();
@@ -49,7 +49,7 @@ class OpenPatternCall : public served::ServedCall {
   }
 };
 
-TEST_F(OpenPatternCall, PatternsBeyondTheBoundAreRefusedTheOthersServed) {
+TEST_F(OpenPatternsE2E, PatternsBeyondTheBoundAreRefusedTheOthersServed) {
   struct Case {
     const char* what;
     Lines config;
@@ -113,7 +113,7 @@ TEST_F(OpenPatternCall, PatternsBeyondTheBoundAreRefusedTheOthersServed) {
   }
 }
 
-TEST_F(OpenPatternCall, TheDefaultBoundAppliesWithoutTheKey) {
+TEST_F(OpenPatternsE2E, TheDefaultBoundAppliesWithoutTheKey) {
   // The default lets 200 such patterns through: the 201st is refused.
   Lines requests = {"*.TXT"};
   for (int i = 0; i < 199; ++i) requests.push_back("*.X" + std::to_string(i));

@@ -13,7 +13,7 @@ using served::ServedCall;
 using Lines = std::vector<std::string>;
 
 // Files of two areas with known times; the second area has a password.
-class UpdateCall : public ServedCall {
+class UpdateRequestsE2E : public ServedCall {
  protected:
   void SetUp() override {
     ServedCall::SetUp();
@@ -28,7 +28,7 @@ class UpdateCall : public ServedCall {
   }
 };
 
-TEST_F(UpdateCall, NewerFilesAreSentOthersAreReportedNotNewer) {
+TEST_F(UpdateRequestsE2E, NewerFilesAreSentOthersAreReportedNotNewer) {
   ProgramResult r = call({"new.zip +1699999999", "old.zip +1600000000",
                           "sec2.zip !GEHEIM +123", "old.zip -1500000000"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -50,7 +50,7 @@ TEST_F(UpdateCall, NewerFilesAreSentOthersAreReportedNotNewer) {
       << r.out;
 }
 
-TEST_F(UpdateCall, TimesAgainstFilesPasswordsAndSpecialNames) {
+TEST_F(UpdateRequestsE2E, TimesAgainstFilesPasswordsAndSpecialNames) {
   struct Case {
     const char* what;
     Lines config;
@@ -91,7 +91,7 @@ TEST_F(UpdateCall, TimesAgainstFilesPasswordsAndSpecialNames) {
 
 // An older copy sends nothing, so that FIRSTSEND still lets a newer copy
 // on CD go out.
-TEST_F(UpdateCall, FirstsendStillTriesTheCdAfterAnOlderCopy) {
+TEST_F(UpdateRequestsE2E, FirstsendStillTriesTheCdAfterAnOlderCopy) {
   config_ = {"FIRSTSEND", "CDMAININDEX CD.IDX", "CDMAINPATHINDEX CD.PTH",
              "CDMAINDESCINDEX CD.DSC"};
   write_set("CD", {{"CDROM\\", "", 1}}, {{"OLD.ZIP", 1, "neuer"}});

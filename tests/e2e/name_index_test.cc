@@ -36,7 +36,7 @@ struct Outcome {
   Lines log;
 };
 
-class NameIndexCall : public served::ServedCall {
+class NameIndexE2E : public served::ServedCall {
  protected:
   void SetUp() override {
     ServedCall::SetUp();
@@ -114,7 +114,7 @@ class NameIndexCall : public served::ServedCall {
                         "CDMAINDESCINDEX CD.DSC", "KLIMITFILES * 100"};
 };
 
-TEST_F(NameIndexCall, CallsGiveWhatAWalkOfEveryRecordGives) {
+TEST_F(NameIndexE2E, CallsGiveWhatAWalkOfEveryRecordGives) {
   struct Case {
     const char* what;
     std::vector<std::string> requests;
@@ -138,7 +138,7 @@ TEST_F(NameIndexCall, CallsGiveWhatAWalkOfEveryRecordGives) {
   }
 }
 
-TEST_F(NameIndexCall, TolvikAddsTheNameIndexAndLeavesTheOtherFilesAsTheyWere) {
+TEST_F(NameIndexE2E, TolvikAddsTheNameIndexAndLeavesTheOtherFilesAsTheyWere) {
   const Lines set = {"HD.DSC", "HD.IDX", "HD.PTH"};
   Lines keyed_bytes;
   for (const std::string& name : set) keyed_bytes.push_back(s_.read(name));
@@ -165,7 +165,7 @@ TEST_F(NameIndexCall, TolvikAddsTheNameIndexAndLeavesTheOtherFilesAsTheyWere) {
   }
 }
 
-TEST_F(NameIndexCall, ANameIndexOfAnotherMainIndexIsNotUsed) {
+TEST_F(NameIndexE2E, ANameIndexOfAnotherMainIndexIsNotUsed) {
   // The set is rebuilt with a new file but without the name index: the old
   // name index stays behind, made for the old main index.
   std::string area = s_.read("AREA/FILES.BBS") + "NEWFILE.ZIP  Neu\r\n";
@@ -192,7 +192,7 @@ TEST_F(NameIndexCall, ANameIndexOfAnotherMainIndexIsNotUsed) {
 // A name index that breaks its layout has a finding of its own, whether
 // the break shows in its header, in its size or only in its entries; one
 // made for another main index keeps its own (above).
-TEST_F(NameIndexCall, TheConfigurationCheckNamesADamagedNameIndex) {
+TEST_F(NameIndexE2E, TheConfigurationCheckNamesADamagedNameIndex) {
   const std::string whole = s_.read("HD.NAM");
   const std::size_t entries_at = kNameHeaderSize;
   NameIndexHeader header;
@@ -242,7 +242,7 @@ TEST_F(NameIndexCall, TheConfigurationCheckNamesADamagedNameIndex) {
   }
 }
 
-TEST_F(NameIndexCall, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {
+TEST_F(NameIndexE2E, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {
   // A record changed in place, its time set back: the main index looks as
   // it did when the name index was made, so the call trusts the name index,
   // which does not know the new name. Without the key the walk finds it.
@@ -263,7 +263,7 @@ TEST_F(NameIndexCall, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {
   EXPECT_EQ(keyed.listed, Lines{});
 }
 
-TEST_F(NameIndexCall, ManyPatternsOfOneLeadGiveWhatAWalkOfEveryRecordGives) {
+TEST_F(NameIndexE2E, ManyPatternsOfOneLeadGiveWhatAWalkOfEveryRecordGives) {
   // Tails that match nothing after a lead that many names share, with the
   // names and patterns they must not hide; a bound of one pattern that
   // begins with "*" or "?" cuts none of them.
@@ -292,7 +292,7 @@ TEST_F(NameIndexCall, ManyPatternsOfOneLeadGiveWhatAWalkOfEveryRecordGives) {
 // more positions than are worth reading one by one, so that the call is
 // served within an address space that the positions of every lookup
 // (10,000 times 6000) would far exceed.
-TEST_F(NameIndexCall, ManyPatternsOfOneLeadAreServedInLittleMemory) {
+TEST_F(NameIndexE2E, ManyPatternsOfOneLeadAreServedInLittleMemory) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit gives";
   std::vector<std::string> requests = {"FOO.ZIP"};
   for (int i = 0; i < 10000; ++i) requests.push_back("FIL*" + std::to_string(i));

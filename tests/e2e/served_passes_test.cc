@@ -11,6 +11,9 @@ namespace {
 
 using served::ServedCall;
 
+// A served call as the fixture builds it.
+class ServedPassesE2E : public ServedCall {};
+
 using Lines = std::vector<std::string>;
 
 Lines names_of(const Lines& rows) {
@@ -19,7 +22,7 @@ Lines names_of(const Lines& rows) {
   return names;
 }
 
-TEST_F(ServedCall, EachLimitRefusesTheFilesAfterTheCrossingOne) {
+TEST_F(ServedPassesE2E, EachLimitRefusesTheFilesAfterTheCrossingOne) {
   write_set("HD", {{"AREA\\", "", 1}},
             {{"A.ZIP", 1, "a"}, {"B.ZIP", 1, "b"}, {"C.ZIP", 1, "c"}, {"D.ZIP", 1, "d"}});
   for (const char* name : {"AREA/A.ZIP", "AREA/B.ZIP", "AREA/C.ZIP", "AREA/D.ZIP"}) {
@@ -71,7 +74,7 @@ TEST_F(ServedCall, EachLimitRefusesTheFilesAfterTheCrossingOne) {
   }
 }
 
-TEST_F(ServedCall, CrazyHourScalesTheLimitsBeforeTheIndexPasses) {
+TEST_F(ServedPassesE2E, CrazyHourScalesTheLimitsBeforeTheIndexPasses) {
   write_set("HD", {{"AREA\\", "", 1}}, {{"A.ZIP", 1, "a"}, {"B.ZIP", 1, "b"}, {"C.ZIP", 1, "c"}});
   for (const char* name : {"AREA/A.ZIP", "AREA/B.ZIP", "AREA/C.ZIP"}) file(name, 1);
   s_.write("CRAZY.TXT", "CRAZY @CHFILES\r\n");
@@ -84,7 +87,7 @@ TEST_F(ServedCall, CrazyHourScalesTheLimitsBeforeTheIndexPasses) {
   EXPECT_EQ(refusal_rows(), Lines{"C.ZIP         Zu viele Files"});
 }
 
-TEST_F(ServedCall, WildcardAfterALimitStopsEachRecordItReaches) {
+TEST_F(ServedPassesE2E, WildcardAfterALimitStopsEachRecordItReaches) {
   // With no file allowed, *.ZIP is refused at every record, so the records
   // never reach the plain request behind it, which stays not found.
   write_set("HD", {{"AREA\\", "", 1}}, {{"A.ZIP", 1, "a"}, {"B.ZIP", 1, "b"}});
@@ -98,7 +101,7 @@ TEST_F(ServedCall, WildcardAfterALimitStopsEachRecordItReaches) {
             (Lines{"*.ZIP         Zu viele Files", "B.ZIP         Nicht gefunden"}));
 }
 
-TEST_F(ServedCall, OneNameInTwoAreasWithAndWithoutFirstsend) {
+TEST_F(ServedPassesE2E, OneNameInTwoAreasWithAndWithoutFirstsend) {
   write_set("HD", {{"ONE\\", "", 1}, {"TWO\\", "", 1}},
             {{"FOO.ZIP", 1, "eins"}, {"FOO.ZIP", 2, "zwei"}, {"BAR.ZIP", 2, "bar"}});
   file("ONE/FOO.ZIP", 1);
@@ -125,7 +128,7 @@ TEST_F(ServedCall, OneNameInTwoAreasWithAndWithoutFirstsend) {
   }
 }
 
-TEST_F(ServedCall, CdPassRunsOnlyWhenSomethingIsLeft) {
+TEST_F(ServedPassesE2E, CdPassRunsOnlyWhenSomethingIsLeft) {
   write_set("HD", {{"AREA\\", "", 1}}, {{"FOO.ZIP", 1, "hd"}});
   write_set("CD", {{"CDROM\\", "", 1}}, {{"FOO.ZIP", 1, "cd"}, {"BAR.ZIP", 1, "bar"}});
   file("AREA/FOO.ZIP", 1);
@@ -165,7 +168,7 @@ TEST_F(ServedCall, CdPassRunsOnlyWhenSomethingIsLeft) {
   }
 }
 
-TEST_F(ServedCall, CdFileStagedInTempdirOrListedInPlace) {
+TEST_F(ServedPassesE2E, CdFileStagedInTempdirOrListedInPlace) {
   write_set("CD", {{"CDROM\\SUB\\", "", 1}}, {{"CD.ZIP", 1, "von CD"}});
   s_.write("CDROM/SUB/CD.ZIP", std::string("cd\0bytes\r\n", 10));
   s_.make_dir("STAGE");  // the run makes only the task's level below it
@@ -211,7 +214,7 @@ TEST_F(ServedCall, CdFileStagedInTempdirOrListedInPlace) {
 // run before the index passes, renames a new set into place): the pass
 // reads the set it began with whole, its main records with their own
 // areas and descriptions, never the new set's records under old numbers.
-TEST_F(ServedCall, ASetReplacedDuringTheCallIsReadWhole) {
+TEST_F(ServedPassesE2E, ASetReplacedDuringTheCallIsReadWhole) {
   write_set("HD", {{"ALT\\", "", 1}, {"ZU\\", "GEHEIM", 1}},
             {{"FOO.ZIP", 1, "alte Beschreibung"}, {"BAR.ZIP", 1, "alt bar"}});
   write_set("NEU", {{"NEU\\", "", 1}}, {{"BAR.ZIP", 1, "neu bar"}, {"FOO.ZIP", 1, "neu foo"}});
@@ -245,7 +248,7 @@ TEST_F(ServedCall, ASetReplacedDuringTheCallIsReadWhole) {
 // A file is found in its area's directory whatever the case of either on
 // disk, and the response list names it as it stands on disk: under the
 // name as written, or the one entry that differs from it in case only.
-TEST_F(ServedCall, SentFilesAreListedByTheirNamesOnDisk) {
+TEST_F(ServedPassesE2E, SentFilesAreListedByTheirNamesOnDisk) {
   write_set("HD", {{"AREA\\", "", 1}, {"Other\\", "", 1}},
             {{"FOO.ZIP", 1, "f"}, {"BAR.ZIP", 1, "b"}, {"BAZ.ZIP", 2, "z"}, {"GONE.ZIP", 2, "g"}});
   file("area/FOO.ZIP", 1);

@@ -16,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 // A CD set with CD.ZIP and a hard-disk set with HD.ZIP; staging below
 // STAGE/1 for task 1.
-class StagedCall : public served::ServedCall {
+class StagingE2E : public served::ServedCall {
  protected:
   void SetUp() override {
     ServedCall::SetUp();
@@ -39,7 +39,7 @@ class StagedCall : public served::ServedCall {
   }
 };
 
-TEST_F(StagedCall, ALinkAtTheOldStagingNameIsNeverWrittenThrough) {
+TEST_F(StagingE2E, ALinkAtTheOldStagingNameIsNeverWrittenThrough) {
   s_.write("VICTIM.TXT", "VICTIM");
   s_.make_dir("STAGE/1");
   fs::create_symlink(s_.path("VICTIM.TXT"), s_.path("STAGE/1/CD.ZIP"));
@@ -53,7 +53,7 @@ TEST_F(StagedCall, ALinkAtTheOldStagingNameIsNeverWrittenThrough) {
   EXPECT_EQ(s_.read("VICTIM.TXT"), "VICTIM");
 }
 
-TEST_F(StagedCall, AFailedCopyIsNotListedNotSentAndLeavesNothing) {
+TEST_F(StagingE2E, AFailedCopyIsNotListedNotSentAndLeavesNothing) {
   struct Case {
     const char* what;
     const char* tempdir_line;
@@ -90,7 +90,7 @@ TEST_F(StagedCall, AFailedCopyIsNotListedNotSentAndLeavesNothing) {
   }
 }
 
-TEST_F(StagedCall, OverlappingCallsOfOneTaskEachKeepTheirCopy) {
+TEST_F(StagingE2E, OverlappingCallsOfOneTaskEachKeepTheirCopy) {
   for (const char* n : {"A", "B"}) {
     test_system::Caller caller;
     caller.sysop = "Anrufer " + std::string(n);
@@ -121,7 +121,7 @@ TEST_F(StagedCall, OverlappingCallsOfOneTaskEachKeepTheirCopy) {
   EXPECT_EQ(staged_files().size(), 2u);
 }
 
-TEST_F(StagedCall, AServiceAppendsToTheHeldListBetweenOurLines) {
+TEST_F(StagingE2E, AServiceAppendsToTheHeldListBetweenOurLines) {
   s_.write("SVC.SH", "#!/bin/sh\nprintf '+/srv/%s\\r\\n' \"$2\" >> \"$3\"\n");
   fs::permissions(s_.path("SVC.SH"), fs::perms::owner_all);
   config_.push_back("SERVICE INFO SVC.SH");

@@ -94,7 +94,7 @@ std::time_t local_epoch(int year, int month, int day, int hour, int minute) {
 
 // One call of varnek in a scratch directory: configuration, session file,
 // request list, templates and an index set that the case fills in.
-class SpecialCall : public ::testing::Test {
+class NamedRequestsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     test_system::write_system_files(s_, minimal_system());
@@ -181,7 +181,7 @@ class SpecialCall : public ::testing::Test {
   std::string aka_ = "2:240/5";
 };
 
-TEST_F(SpecialCall, MagicFilesPatternsNewestAndMissingTargets) {
+TEST_F(NamedRequestsE2E, MagicFilesPatternsNewestAndMissingTargets) {
   s_.write("FILES/ALLFILES.TXT", std::string(12345, 'a'));
   s_.write("NEWS/c.txt", std::string(300, 'c'));
   s_.write("NEWS/a.txt", std::string(100, 'a'));
@@ -229,7 +229,7 @@ TEST_F(SpecialCall, MagicFilesPatternsNewestAndMissingTargets) {
       std::string::npos);
 }
 
-TEST_F(SpecialCall, MagicPasswordAcceptedAndRefused) {
+TEST_F(NamedRequestsE2E, MagicPasswordAcceptedAndRefused) {
   s_.write("FILES/ALLFILES.TXT", "0123456789");
   config_ = {"MAGIC SECRET FILES\\ALLFILES.TXT !PW"};
   const Lines refused = {"SECRET        Falsches Passwort"};
@@ -260,7 +260,7 @@ TEST_F(SpecialCall, MagicPasswordAcceptedAndRefused) {
   }
 }
 
-TEST_F(SpecialCall, EntriesOfOneNameAndMagicNamesWithOtherText) {
+TEST_F(NamedRequestsE2E, EntriesOfOneNameAndMagicNamesWithOtherText) {
   s_.write("FILES/ONE.TXT", "1");
   s_.write("FILES/TWO.TXT", "22");
   s_.write("AREA/FILES", "indexed");
@@ -282,7 +282,7 @@ TEST_F(SpecialCall, EntriesOfOneNameAndMagicNamesWithOtherText) {
   EXPECT_EQ(footer(), "ENDE 3/0/0");
 }
 
-TEST_F(SpecialCall, FixedFilesGoOutWithEveryCallByMailerKind) {
+TEST_F(NamedRequestsE2E, FixedFilesGoOutWithEveryCallByMailerKind) {
   s_.write("TXT/NEWS.TXT", "news");
   s_.write("TXT/INFO.TXT", "info");
   struct Case {
@@ -306,7 +306,7 @@ TEST_F(SpecialCall, FixedFilesGoOutWithEveryCallByMailerKind) {
   }
 }
 
-TEST_F(SpecialCall, FixedMailsAndMailRequestsAreTextPackets) {
+TEST_F(NamedRequestsE2E, FixedMailsAndMailRequestsAreTextPackets) {
   s_.write("TXT/ONE.TXT", "Erster Text\r\n");
   s_.write("TXT/TWO.TXT", "Zweiter Text\r\nZeile 2\r\n");
   s_.write("TXT/HILFE.TXT", "Hilfe\r\n");
@@ -345,7 +345,7 @@ TEST_F(SpecialCall, FixedMailsAndMailRequestsAreTextPackets) {
   EXPECT_EQ(footer(), "ENDE 0/1/0");
 }
 
-TEST_F(SpecialCall, ServiceRunsOnceWithItsArgumentsAndNoShell) {
+TEST_F(NamedRequestsE2E, ServiceRunsOnceWithItsArgumentsAndNoShell) {
   s_.write(
       "BIN/SVC.SH",
       "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
@@ -368,7 +368,7 @@ TEST_F(SpecialCall, ServiceRunsOnceWithItsArgumentsAndNoShell) {
   EXPECT_EQ(footer(), "ENDE 1/0/0");
 }
 
-TEST_F(SpecialCall, MixedCallKeepsTheOrderOfEveryAnswer) {
+TEST_F(NamedRequestsE2E, MixedCallKeepsTheOrderOfEveryAnswer) {
   s_.write("TXT/NEWS.TXT", "news");
   s_.write("TXT/ONE.TXT", "Info\r\n");
   s_.write("TXT/HILFE.TXT", "Hilfe\r\n");

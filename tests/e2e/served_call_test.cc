@@ -12,6 +12,9 @@ using served::Area;
 using served::crlf;
 using served::ServedCall;
 
+// A served call as the fixture builds it.
+class ServedCallE2E : public ServedCall {};
+
 using Lines = std::vector<std::string>;
 
 constexpr char kTearline[] = "\r\n--- Varnek/2 V1.02b" VARNEK_TARGET_TAG "\r\r\n";
@@ -25,7 +28,7 @@ const std::string kRefusalHead =
     "File-Name     Grund\n" +
     std::string(12, '\xC4') + "  " + std::string(63, '\xC4') + "\n";
 
-TEST_F(ServedCall, ReportResponseListConsoleAndLogByteForByte) {
+TEST_F(ServedCallE2E, ReportResponseListConsoleAndLogByteForByte) {
   config_ = {"VNNOTFOUND NOTFOUND.TXT"};
   const std::string long_text =
       std::string(40, 'A') + " " + std::string(20, 'B') + " " + std::string(10, 'C') + "   ";
@@ -79,7 +82,7 @@ TEST_F(ServedCall, ReportResponseListConsoleAndLogByteForByte) {
             "\n\nDas war's...\n");
 }
 
-TEST_F(ServedCall, RequestLinesBecomeDistinctRequests) {
+TEST_F(ServedCallE2E, RequestLinesBecomeDistinctRequests) {
   write_set("HD", {{"AREA\\", "", 1}}, {{"FOO.ZIP", 1, "Foo"}});
   file("AREA/FOO.ZIP", 5);
   const std::string long_name(79, 'X');
@@ -101,7 +104,7 @@ TEST_F(ServedCall, RequestLinesBecomeDistinctRequests) {
   EXPECT_EQ(footer(), "ENDE 1/2/0/1");
 }
 
-TEST_F(ServedCall, NoAcceptedLineGivesAnEmptyEchoAndNoRefusalSection) {
+TEST_F(ServedCallE2E, NoAcceptedLineGivesAnEmptyEchoAndNoRefusalSection) {
   config_ = {"VNNOTFOUND NOTFOUND.TXT"};
   for (const Lines& requests : {Lines{}, Lines{"C:\\FOO.ZIP", "  ", "D\\E"}}) {
     SCOPED_TRACE(requests.size());
@@ -114,7 +117,7 @@ TEST_F(ServedCall, NoAcceptedLineGivesAnEmptyEchoAndNoRefusalSection) {
   }
 }
 
-TEST_F(ServedCall, AccessComesBeforeTheTrimmedAreaPassword) {
+TEST_F(ServedCallE2E, AccessComesBeforeTheTrimmedAreaPassword) {
   write_set("HD",
             {{"OPEN\\", "", 1}, {"SECRET\\", "  GEHEIM  ", 1}, {"HIGH\\", "GEHEIM", 3}},
             {{"A.ZIP", 1, "a"}, {"B1.ZIP", 2, "b1"}, {"B2.ZIP", 2, "b2"},
@@ -163,7 +166,7 @@ TEST_F(ServedCall, AccessComesBeforeTheTrimmedAreaPassword) {
   }
 }
 
-TEST_F(ServedCall, NorequestNeedsAtLeastOneRecord) {
+TEST_F(ServedCallE2E, NorequestNeedsAtLeastOneRecord) {
   config_ = {"NOREQUEST SECRET.ZIP"};
   file("AREA/SECRET.ZIP", 1);
   struct Case {
@@ -192,7 +195,7 @@ TEST_F(ServedCall, NorequestNeedsAtLeastOneRecord) {
   }
 }
 
-TEST_F(ServedCall, WildcardRequestsSendEveryMatchingFile) {
+TEST_F(ServedCallE2E, WildcardRequestsSendEveryMatchingFile) {
   const Lines names = {"FOO.ZIP", "FOOD.ZIP", "A.ZIP", "FOO.ZI", "FOO", "FOO.TXT", "BAR.ZIP"};
   std::vector<served::Entry> entries;
   for (const std::string& name : names) {
@@ -222,7 +225,7 @@ TEST_F(ServedCall, WildcardRequestsSendEveryMatchingFile) {
   }
 }
 
-TEST_F(ServedCall, ResponseListByMailerKind) {
+TEST_F(ServedCallE2E, ResponseListByMailerKind) {
   write_set("HD", {{"AREA\\", "", 1}}, {{"HD.ZIP", 1, "h"}});
   write_set("CD", {{"CDROM\\", "", 1}}, {{"CD.ZIP", 1, "c"}});
   file("AREA/HD.ZIP", 1);
@@ -251,7 +254,7 @@ TEST_F(ServedCall, ResponseListByMailerKind) {
   }
 }
 
-TEST_F(ServedCall, MissingEssentialFilesEndTheRun) {
+TEST_F(ServedCallE2E, MissingEssentialFilesEndTheRun) {
   write_set("HD", {{"AREA\\", "", 1}}, {{"FOO.ZIP", 1, "f"}});
   file("AREA/FOO.ZIP", 1);
   struct Case {

@@ -23,7 +23,7 @@ const std::string kDeep = "DEEP\\" + std::string(110, 'd') + "\\";  // as the ar
 const std::string kDeepOnDisk = "DEEP/" + std::string(110, 'd') + "/";
 const std::string kName200 = std::string(196, 'n') + ".zip";
 
-class LongNamesCall : public served::ServedCall {
+class LongNamesE2E : public served::ServedCall {
  protected:
   // Writes a long-name index (HD.LNG or CD.LNG): main and path entries.
   void write_long(const std::string& set, const std::vector<std::pair<int32_t, std::string>>& names,
@@ -59,7 +59,7 @@ class LongNamesCall : public served::ServedCall {
 
 const Lines kHdLong = {"HDLONGINDEX HD.LNG"};
 
-TEST_F(LongNamesCall, LongAndShortNamesAcrossTheFilesLimit) {
+TEST_F(LongNamesE2E, LongAndShortNamesAcrossTheFilesLimit) {
   write_areas();
   config_ = {"HDLONGINDEX HD.LNG", "KLIMITFILES * 3"};
   ProgramResult r = call({"*.gz", "foo.zip", "a.b.c", "INFOZIP-3.0.", "nope-1.0.tar.gz"});
@@ -85,7 +85,7 @@ TEST_F(LongNamesCall, LongAndShortNamesAcrossTheFilesLimit) {
   EXPECT_EQ(footer(), "ENDE 3/3/1/1");
 }
 
-TEST_F(LongNamesCall, RefusedNamesAroundTheColumnWidth) {
+TEST_F(LongNamesE2E, RefusedNamesAroundTheColumnWidth) {
   write_areas();
   config_ = kHdLong;
   call({"ABCDEFGH.ZIP", "ABCDEFGHI.ZIP", "ABCDEFGHIJ.ZIP", "ABCDEFGHIJK.ZIP"});
@@ -95,7 +95,7 @@ TEST_F(LongNamesCall, RefusedNamesAroundTheColumnWidth) {
                                    "ABCDEFGHIJK.ZIP Nicht gefunden"}));
 }
 
-TEST_F(LongNamesCall, EachRequestAloneFindsItsLongName) {
+TEST_F(LongNamesE2E, EachRequestAloneFindsItsLongName) {
   // Requests a short record could never meet: too long for a record's
   // name, or a pattern without an 8.3 form.
   struct Case {
@@ -117,7 +117,7 @@ TEST_F(LongNamesCall, EachRequestAloneFindsItsLongName) {
   }
 }
 
-TEST_F(LongNamesCall, DeepDirectoryAndALongRequestWithItsPassword) {
+TEST_F(LongNamesE2E, DeepDirectoryAndALongRequestWithItsPassword) {
   write_areas();
   config_ = kHdLong;
   std::string long_request = kName200 + " !tief";  // 205 characters
@@ -130,7 +130,7 @@ TEST_F(LongNamesCall, DeepDirectoryAndALongRequestWithItsPassword) {
             tail.end());
 }
 
-TEST_F(LongNamesCall, WithoutTheKeysEverythingIsAsBefore) {
+TEST_F(LongNamesE2E, WithoutTheKeysEverythingIsAsBefore) {
   write_areas();
   // The index file is there, but no key names it: the cut names are the
   // names, lines are read in pieces of 79 (the rest of the long line is a
@@ -147,7 +147,7 @@ TEST_F(LongNamesCall, WithoutTheKeysEverythingIsAsBefore) {
   EXPECT_NE(r.out.find("Err:     File AREA\\INFOZIP-3.0. nicht vorhanden !"), std::string::npos);
 }
 
-TEST_F(LongNamesCall, MissingOrDamagedLongIndexIsReportedOnceAndThePassGoesOn) {
+TEST_F(LongNamesE2E, MissingOrDamagedLongIndexIsReportedOnceAndThePassGoesOn) {
   struct Case {
     const char* what;
     std::string bytes;  // empty: no file
@@ -185,7 +185,7 @@ TEST_F(LongNamesCall, MissingOrDamagedLongIndexIsReportedOnceAndThePassGoesOn) {
   }
 }
 
-TEST_F(LongNamesCall, CdFileWithALongNameIsStaged) {
+TEST_F(LongNamesE2E, CdFileWithALongNameIsStaged) {
   write_areas();
   write_set("CD", {{"CDROM\\", "", 1}}, {{"CD-IMAGE-202", 1, "Abbild"}});
   write_long("CD", {{1, "cd-image-2024.iso"}});
@@ -209,7 +209,7 @@ TEST_F(LongNamesCall, CdFileWithALongNameIsStaged) {
   EXPECT_EQ(r.out.find("Err: 3"), std::string::npos) << r.out;
 }
 
-TEST_F(LongNamesCall, AnIndexBeyondSixtyFourMebibytesIsBuiltAndServed) {
+TEST_F(LongNamesE2E, AnIndexBeyondSixtyFourMebibytesIsBuiltAndServed) {
   // Names of 262 characters (a list line is read up to 269) fill the
   // index past what a call once read whole; among them three that a caller
   // can request and a disk can hold.
@@ -258,7 +258,7 @@ Lines max_open_lines(const Lines& log) {
   return lines;
 }
 
-TEST_F(LongNamesCall, LeadingWildcardsWithoutAnEightThreeFormCountWithLongNames) {
+TEST_F(LongNamesE2E, LeadingWildcardsWithoutAnEightThreeFormCountWithLongNames) {
   write_areas();
   struct Case {
     const char* what;
@@ -293,7 +293,7 @@ TEST_F(LongNamesCall, LeadingWildcardsWithoutAnEightThreeFormCountWithLongNames)
 // matched against every long name: the call's bound lets the first through
 // and refuses the others in the pass, reported and logged as the patterns
 // refused before the passes, and tried in the CD pass no more.
-TEST_F(LongNamesCall, SameLeadPatternsBeyondTheBudgetShareTheBound) {
+TEST_F(LongNamesE2E, SameLeadPatternsBeyondTheBudgetShareTheBound) {
   constexpr int kNames = 2100;
   std::vector<Entry> entries;
   std::vector<std::pair<int32_t, std::string>> long_names;
@@ -378,7 +378,7 @@ TEST_F(LongNamesCall, SameLeadPatternsBeyondTheBudgetShareTheBound) {
 // A pattern that sent a file in the hard-disk pass and is refused by the
 // bound in the CD pass keeps what it sent: it is tried there no more, and
 // the report does not list it as refused.
-TEST_F(LongNamesCall, APatternRefusedInTheCdPassKeepsWhatItSent) {
+TEST_F(LongNamesE2E, APatternRefusedInTheCdPassKeepsWhatItSent) {
   constexpr int kNames = 2100;
   write_set("HD", {{"AREA\\", "", 1}},
             {{"LONGFILE-000", 1, "Lang"}, {"FOO.ZIP", 1, "Kurz"}});
