@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -92,13 +94,6 @@ TEST(IndexPassRulesTest, CdPassNeededWhenSomethingIsLeft) {
     }
     EXPECT_EQ(cd_pass_needed(run), c.needed);
   }
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
 }
 
 // The loop as written: every record against every request in order,
