@@ -69,7 +69,8 @@ class HostFile {
 
   // Whether close_all_files counts this file when it closes it. A file that
   // the run holds open for all its additions is counted only while one of
-  // them is being written, the moments in which it used to be open.
+  // them is being written, so that the count of the fatal exit names the
+  // files in use at that moment.
   void set_counted(bool counted) { counted_ = counted; }
   bool counted() const { return counted_; }
 

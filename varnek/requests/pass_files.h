@@ -12,8 +12,7 @@ struct Run;
 
 // Opens the path and description index of the set that run.pass names,
 // to be held until close_pass_index_files: a file that cannot be opened is
-// reported (fatally) only when the pass sends its first file, as when it
-// was opened there.
+// reported (fatally) only when the pass sends its first file.
 void open_pass_index_files(Run& run);
 void close_pass_index_files(Run& run);
 

@@ -68,8 +68,8 @@ const char* distrust_reason(DirectoryStanding standing) {
 // run of ours, or a directory itself that only we may write into. Anything
 // else (a link, another user's directory, one that others may write into)
 // could be swapped under the mailer's feet; it is named once per call and
-// nothing below it is touched. A missing one fails when the call's
-// directory is made, as before.
+// nothing below it is touched. A missing one holds nothing to swap: the
+// call's directory cannot be made in it, and the copy fails.
 bool task_dir_is_ours(Run& run, const std::string& task_dir) {
   if (run.staging_refused) return false;
   const char* reason = distrust_reason(directory_standing(task_dir));
