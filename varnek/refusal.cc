@@ -6,6 +6,7 @@
 #include "common/host/console.h"
 #include "varnek/reply/packet.h"
 #include "varnek/requests/response_list.h"
+#include "varnek/run/error_report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -52,6 +53,7 @@ int refuse_caller(Run& run, Admission decision) {
   write_reply_packet(run, run.settings.*form.template_path, false);
   write_log(run, LogCode::kPlain, form.reason);
   write_log(run, LogCode::kGammaEnd, "");
+  report_held_back_file_errors(run);
   close_log(run);
   return exit_status(ExitCode::kRefused);
 }

@@ -9,6 +9,7 @@
 #include "varnek/config/config_reader.h"
 #include "varnek/refusal.h"
 #include "varnek/requests/request_loop.h"
+#include "varnek/run/error_report.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
@@ -20,6 +21,12 @@ namespace {
 constexpr std::size_t kBannerWidth = 79;
 constexpr char kHorizontalLine = '\xC4';
 
+// The system-log line of a wrong command line, with the count and the
+// arguments given (cut to kShownArgumentsLength characters).
+constexpr char kWrongArguments[] =
+    "Err:     Falscher Aufruf mit %zu Argument(en): %s - erwartet: Srif-Datei Task";
+constexpr std::size_t kShownArgumentsLength = 400;
+
 void show_usage() {
   // Formatted output, so "%%" shows as "%".
   console_write(format_text("\n\nAufruf z.B.: Varnek C:\\binkley\\%%1 Task"));
@@ -27,6 +34,20 @@ void show_usage() {
   console_write(format_text("\nTask die jeweilige Tasknummer)\n\n"));
   console_write(
       format_text("\noder\n\nAufruf: Varnek CFG\nzum Test der varnek.cfg\n\n"));
+}
+
+// The system-log line of a command line that names no call: a mailer's
+// exec line without its task number, or with words too many, would
+// otherwise leave no trace of why its callers get nothing.
+void log_wrong_arguments(const std::vector<std::string>& args) {
+  std::string given;
+  for (const std::string& arg : args) {
+    given += given.empty() ? "" : " ";
+    given += arg;
+    if (given.size() >= kShownArgumentsLength) break;
+  }
+  if (given.size() > kShownArgumentsLength) given.resize(kShownArgumentsLength);
+  system_log_line(format_text(kWrongArguments, args.size(), given.c_str()));
 }
 
 int run_config_test(Run& run) {
@@ -63,8 +84,11 @@ int run_varnek(Run& run, const std::vector<std::string>& args) {
   if (args.size() == 1) {
     std::string mode = args[0];
     if (text_upper(mode) == "CFG") return run_config_test(run);
+    log_wrong_arguments(args);
     return exit_status(ExitCode::kDone);  // one other argument: nothing beyond the banner
   }
+  // No argument is a sysop asking for the usage; more than two is a wrong call.
+  if (!args.empty()) log_wrong_arguments(args);
   show_usage();
   return exit_status(ExitCode::kDone);
 }
@@ -76,6 +100,7 @@ int run_session(Run& run) {
   Admission admission = admit_caller(run);
   if (admission != Admission::kServed) return refuse_caller(run, admission);
   process_requests(run);
+  report_held_back_file_errors(run);
   console_write("\n\nDas war's...\n");
   write_log(run, LogCode::kGammaEnd, "");
   run.log.files.clear();

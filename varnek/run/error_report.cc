@@ -28,6 +28,25 @@ void show_error(Run& run, std::string_view cp437) {
   if (text.starts_with("Err")) send_with_task(run, text);
 }
 
+void show_file_error(Run& run, std::string_view cp437) {
+  FileErrorLines& lines = run.file_error_lines;
+  if (lines.sent < kFileErrorsInSystemLog) {
+    ++lines.sent;
+    show_error(run, cp437);
+    return;
+  }
+  ++lines.held_back;
+  console_write(cp437);
+}
+
+void report_held_back_file_errors(Run& run) {
+  FileErrorLines& lines = run.file_error_lines;
+  if (lines.held_back > 0) send_with_task(run, format_text(kFileErrorsHeldBack, lines.held_back));
+  lines = {};
+}
+
+void system_log_line(std::string_view cp437) { system_log_error(kIdent, cp437); }
+
 void log_fatal_abort(Run& run, std::string_view cp437) {
   std::string line(cp437);
   line += " (Verzeichnis ";

@@ -59,6 +59,7 @@ GrowingList::~GrowingList() { memory_watch().growing = previous_; }
 void fatal_exit(Run& run) {
   const std::string kAbortText = varnek_untagged_version_text(" Gamma Fehlerhaft beendet");
   write_log(run, LogCode::kAborted, kAbortText);
+  report_held_back_file_errors(run);
   log_fatal_abort(run, kAbortText);
   int closed = close_all_files();
   // What an upper room left half done (an unfinished packet) is undone.
@@ -84,7 +85,7 @@ void fatal_file_error(Run& run, FileError error, std::string_view name,
 }
 
 void report_missing_file(Run& run, std::string_view path) {
-  show_error(run, format_text("\nErr:     File %s nicht vorhanden !\n",
+  show_file_error(run, format_text("\nErr:     File %s nicht vorhanden !\n",
                               std::string(up_to_nul(path)).c_str()));
   write_log(run, LogCode::kMissing, path);
 }

@@ -54,7 +54,8 @@ void report_file_error(Run& run, FileError error, std::string_view name,
                                    std::string_view log_text = {});
 
 // Shows "\nErr:     File %s nicht vorhanden !\n" and writes
-// LogCode::kMissing.
+// LogCode::kMissing; only the first lines of a call reach the system log
+// (show_file_error).
 void report_missing_file(Run& run, std::string_view path);
 
 // Shows "\n\nSpeicherfehler !", writes LogCode::kMemoryError with the tag of

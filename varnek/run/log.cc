@@ -11,6 +11,9 @@
 namespace {
 
 constexpr char kLogNotAFile[] = "\nErr:     Logdatei %s ist keine Datei, nicht benutzt !\n";
+constexpr char kLogNotOpened[] =
+    "\nErr:     Logdatei %s kann nicht geoeffnet werden, nicht benutzt !\n";
+constexpr char kLogNotWritten[] = "\nErr:     Logdatei %s kann nicht geschrieben werden !\n";
 
 // The fixed text around the text of each code; "%s %s" are date and time.
 struct LogForm {
@@ -86,19 +89,35 @@ void open_log(Run& run, std::string_view path_text) {
   flush_log(run);
   HostFile file;
   // A log that cannot be opened leaves no log: later lines are dropped.
-  // One that is no file (a FIFO, a device, a directory) is named, since
-  // the call then goes on without its log.
-  if (!file.open_regular(path_text, OpenMode::kAppend) && file.refused_not_regular()) {
-    show_error(run, format_text(kLogNotAFile, std::string(up_to_nul(path_text)).c_str()));
+  // It is named (one that is no file, a FIFO, a device, a directory, in
+  // its own words), since the call then goes on without its log.
+  const std::string shown(up_to_nul(path_text));
+  if (!file.open_regular(path_text, OpenMode::kAppend)) {
+    const char* form = file.refused_not_regular() ? kLogNotAFile : kLogNotOpened;
+    show_error(run, format_text(form, shown.c_str()));
   }
   run.log.files.push_back(std::move(file));
+  run.log.path = shown;
 }
+
+namespace {
+
+// Writes bytes to the log written to; the first write of the run that
+// fails is named, the later ones pass without a word.
+void write_to_log(Run& run, std::string_view bytes) {
+  LogStream& log = run.log;
+  if (log.files.back().write(bytes) || log.write_failure_shown) return;
+  log.write_failure_shown = true;
+  show_error(run, format_text(kLogNotWritten, log.path.c_str()));
+}
+
+}  // namespace
 
 void flush_log(Run& run) {
   LogStream& log = run.log;
   if (log.held.empty()) return;
   // Several lines in one write still never interleave with another task's.
-  if (log.is_open()) log.files.back().write(log.held);
+  if (log.is_open()) write_to_log(run, log.held);
   log.held.clear();
   log.held_stamp.clear();
 }
@@ -210,6 +229,6 @@ void write_log(Run& run, LogCode code, std::string_view text) {
   }
   flush_log(run);
   // One write per line: runs of several tasks that share a log never
-  // interleave inside a line. A failed write is ignored.
-  log.files.back().write(log.stored);
+  // interleave inside a line. A failed write is named once.
+  write_to_log(run, log.stored);
 }

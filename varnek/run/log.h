@@ -60,13 +60,18 @@ struct LogStream {
   std::optional<LogCode> held_code;
   std::string held;
   std::string held_stamp;
+  // The name of the log opened last, as its key gave it, and whether a
+  // write that failed has been named (once a run).
+  std::string path;
+  bool write_failure_shown = false;
 };
 
 // The most bytes of sent-file lines held before they are written.
 inline constexpr std::size_t kHeldLogBytes = 16384;
 
 // Opens path_text for appending and makes it the log stream. A file that
-// cannot be opened leaves no log open (later lines are dropped).
+// cannot be opened leaves no log open (later lines are dropped) and is
+// named in an "Err" line on the console and in the system log.
 void open_log(Run& run, std::string_view path_text);
 
 // Closes every log file of the run, after writing the lines it holds.
@@ -86,7 +91,8 @@ std::string format_log_line(LogCode code, std::string_view date,
 // Writes one line of the code with the text into the open log, in a single
 // write; a line of the code held is written with those of that code that
 // follow it in the same second (see LogStream). Unknown codes
-// and a closed log write nothing; write errors are ignored. kSent and
+// and a closed log write nothing; the first write error of a run is named
+// in an "Err" line on the console and in the system log. kSent and
 // kSentMagic show run.counters.last_size; kOurAka shows the chosen own
 // address and the session's baud rate.
 void write_log(Run& run, LogCode code, std::string_view text);

@@ -15,6 +15,13 @@
 
 inline constexpr char kConfigFileName[] = "varnek.cfg";
 
+// The lines about single files that this call has sent to the system log
+// and those it held back (see show_file_error).
+struct FileErrorLines {
+  int sent = 0;
+  long held_back = 0;
+};
+
 struct Run {
   // Command line.
   int32_t task = 1;
@@ -44,4 +51,5 @@ struct Run {
   IndexSet pass = IndexSet::kHardDisk;
   PassIndexFiles pass_files;  // of the pass that pass names
   LongNameIndexReader long_names;  // of the pass being read; closed without one
+  FileErrorLines file_error_lines;
 };
