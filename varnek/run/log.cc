@@ -90,11 +90,16 @@ void open_log(Run& run, std::string_view path_text) {
   HostFile file;
   // A log that cannot be opened leaves no log: later lines are dropped.
   // It is named (one that is no file, a FIFO, a device, a directory, in
-  // its own words), since the call then goes on without its log.
+  // its own words), since the call then goes on without its log. The
+  // configuration test leaves the other causes to its findings, so that
+  // its listing stays as it is.
   const std::string shown(up_to_nul(path_text));
   if (!file.open_regular(path_text, OpenMode::kAppend)) {
-    const char* form = file.refused_not_regular() ? kLogNotAFile : kLogNotOpened;
-    show_error(run, format_text(form, shown.c_str()));
+    if (file.refused_not_regular()) {
+      show_error(run, format_text(kLogNotAFile, shown.c_str()));
+    } else if (!run.config_test) {
+      show_error(run, format_text(kLogNotOpened, shown.c_str()));
+    }
   }
   run.log.files.push_back(std::move(file));
   run.log.path = shown;

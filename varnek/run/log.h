@@ -71,7 +71,8 @@ inline constexpr std::size_t kHeldLogBytes = 16384;
 
 // Opens path_text for appending and makes it the log stream. A file that
 // cannot be opened leaves no log open (later lines are dropped) and is
-// named in an "Err" line on the console and in the system log.
+// named in an "Err" line on the console and in the system log (in the
+// configuration test only one that is no regular file).
 void open_log(Run& run, std::string_view path_text);
 
 // Closes every log file of the run, after writing the lines it holds.
