@@ -102,7 +102,10 @@ void take_directory_entry(std::string_view line, std::size_t blank,
   }
   // The record keeps the name after the directory.
   out.main.name.erase(0, separator);
-  if (out.main.name.size() > kMaxDirEntryName) out.main.name.resize(kMaxDirEntryName);
+  if (out.main.name.size() > kMaxDirEntryName) {
+    if (!area.long_names) out.finding = ListFinding::kNameCut;
+    out.main.name.resize(kMaxDirEntryName);
+  }
   out.main.path_no = counters.path_count;
   if (area.long_names) {
     std::string_view name = line.substr(separator, blank - separator);
@@ -114,11 +117,16 @@ void take_directory_entry(std::string_view line, std::size_t blank,
 }
 
 // An entry named without a directory: the area's own path record, and the
-// description from the configured column on, as it stands.
+// description from the configured column on, as it stands. A name that ends
+// at a tab or at the line's end has what follows it as its description: a
+// column means nothing after a tab.
 void take_plain_entry(std::string_view line, std::size_t blank, const ListArea& area,
                       ListCounters& counters, PieceRecords& out) {
   ++counters.file_count;
-  if (out.main.name.size() > kMaxPlainName) out.main.name.resize(kMaxPlainName);
+  if (out.main.name.size() > kMaxPlainName) {
+    if (!area.long_names) out.finding = ListFinding::kNameCut;
+    out.main.name.resize(kMaxPlainName);
+  }
   out.main.path_no = area.path_no;
   if (area.long_names) {
     std::string_view name = line.substr(0, blank);
@@ -126,6 +134,10 @@ void take_plain_entry(std::string_view line, std::size_t blank, const ListArea& 
     if (out.has_long_name) out.long_name.assign(name);
   }
 
+  if (blank == line.size() || line[blank] == '\t') {
+    out.desc = ltrimmed(line.substr(blank));
+    return;
+  }
   std::size_t column = static_cast<std::size_t>(area.desc_column);
   out.desc = line.size() > column ? line.substr(column - 1) : std::string_view();
 }
@@ -156,21 +168,31 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
   out.has_file = false;
   out.has_long_path = false;
   out.has_long_name = false;
+  out.finding = ListFinding::kNone;
   std::string_view cut = piece.substr(0, kMaxListLine);
   if (is_skipped_head(cut)) return;
 
   // The line is looked at where it was read; only the name is copied.
   std::string_view line = rtrimmed(ltrimmed(cut));
-  std::size_t name_end = line.find(' ');
-  // a name without a description is not indexed
-  if (name_end == std::string_view::npos) return;
+  std::size_t name_end = line.find_first_of(area.unix_lists ? " \t" : " ");
+  if (name_end == std::string_view::npos) {
+    // a name without a description is indexed only as Unix lists write it
+    if (!area.unix_lists) {
+      out.finding = ListFinding::kNoBlank;
+      return;
+    }
+    name_end = line.size();
+  }
+  std::string_view name = line.substr(0, name_end);
 
-  std::size_t separator = take_upper_name(line.substr(0, name_end), out.main.name);
+  std::size_t separator = take_upper_name(name, out.main.name);
   if (separator > 0) {
     take_directory_entry(line, name_end, separator, area, counters, state, out);
   } else {
     take_plain_entry(line, name_end, area, counters, out);
   }
+  // a tab in the name is the cause of any cut as well
+  if (name.find('\t') != std::string_view::npos) out.finding = ListFinding::kTabInName;
   out.has_file = true;
   out.main.desc_no = counters.file_count;
   out.main.on_cd = area.on_cd;
