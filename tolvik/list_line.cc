@@ -1,6 +1,7 @@
 // One line of an area's list file turned into the index records it gives.
 #include "tolvik/list_line.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/text.h"
@@ -54,18 +55,21 @@ bool is_separator(unsigned char c) { return c == '\\' || c == '/'; }
 
 // Puts the name in upper case into out and gives the position after its
 // last directory separator, or 0. On this host "/" separates as well as "\".
-std::size_t take_upper_name(std::string_view name, std::string& out) {
+// has_tab tells whether the name holds a tab.
+std::size_t take_upper_name(std::string_view name, std::string& out, bool& has_tab) {
   const unsigned char* upper = text_upper_table();
   std::size_t size = name.size();
   out.resize(size);
   char* to = out.data();
   uint64_t separators = 0;
+  uint64_t tabs = 0;
   std::size_t at = 0;
   for (; at + 8 <= size; at += 8) {
     uint64_t word;
     std::memcpy(&word, name.data() + at, 8);
     if ((word & kHighBits) != 0) break;  // the table takes the rest
     separators |= bytes_that_are(word, '\\') | bytes_that_are(word, '/');
+    tabs |= bytes_that_are(word, '\t');
     word = upper_word(word);
     std::memcpy(to + at, &word, 8);
   }
@@ -73,7 +77,9 @@ std::size_t take_upper_name(std::string_view name, std::string& out) {
     unsigned char c = static_cast<unsigned char>(name[at]);
     to[at] = static_cast<char>(upper[c]);
     separators |= is_separator(c) ? 1 : 0;
+    tabs |= c == '\t' ? 1 : 0;
   }
+  has_tab = tabs != 0;
   // Most names have no directory.
   if (separators == 0) return 0;
   std::size_t separator = size;
@@ -174,7 +180,8 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
 
   // The line is looked at where it was read; only the name is copied.
   std::string_view line = rtrimmed(ltrimmed(cut));
-  std::size_t name_end = line.find_first_of(area.unix_lists ? " \t" : " ");
+  std::size_t name_end = line.find(' ');
+  if (area.unix_lists) name_end = std::min(name_end, line.substr(0, name_end).find('\t'));
   if (name_end == std::string_view::npos) {
     // a name without a description is indexed only as Unix lists write it
     if (!area.unix_lists) {
@@ -185,14 +192,15 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
   }
   std::string_view name = line.substr(0, name_end);
 
-  std::size_t separator = take_upper_name(name, out.main.name);
+  bool has_tab = false;
+  std::size_t separator = take_upper_name(name, out.main.name, has_tab);
   if (separator > 0) {
     take_directory_entry(line, name_end, separator, area, counters, state, out);
   } else {
     take_plain_entry(line, name_end, area, counters, out);
   }
   // a tab in the name is the cause of any cut as well
-  if (name.find('\t') != std::string_view::npos) out.finding = ListFinding::kTabInName;
+  if (has_tab) out.finding = ListFinding::kTabInName;
   out.has_file = true;
   out.main.desc_no = counters.file_count;
   out.main.on_cd = area.on_cd;
