@@ -16,6 +16,9 @@ struct AreaLine {
   std::string full_directory;  // the same before the cut
   std::string list_file;
   std::string password;  // empty for none
+  // Where the area stands in tolvik.cfg, for its findings.
+  int32_t config_line_no = 0;  // counted from 1
+  std::string config_line;     // trimmed, as written
 };
 
 // The access level an area letter gives.

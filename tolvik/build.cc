@@ -65,10 +65,24 @@ void index_areas(TextReader& config, BuildRun& run) {
   std::string_view prefix = area_prefix(run.mode);
   std::string line;
   AreaLine area;
+  int32_t line_no = 0;
   while (config.read_piece(line, kMaxConfigLine)) {
+    ++line_no;
+    std::string as_written = line;
     if (!prepare_config_line(line)) continue;
     if (std::string_view(line).substr(0, prefix.size()) != prefix) continue;
-    if (parse_area_line(line, area)) index_area(run, area);
+    ++run.area_count;
+    text_ltrim(as_written);
+    text_rtrim(as_written);
+    run.findings.begin_area(line_no);
+    if (parse_area_line(line, area)) {
+      area.config_line_no = line_no;
+      area.config_line = as_written;
+      index_area(run, area);
+    } else {
+      run.findings.add(area_finding_text(line_no, kNoListFileNamed, as_written));
+    }
+    run.findings.end_area();
   }
 }
 
@@ -149,7 +163,10 @@ TolvikExit build_index_set(BuildRun& run) {
   }
   index_areas(config, run);
   config.close();
-  return finish_index_set(run, files) ? TolvikExit::kDone : TolvikExit::kFailed;
+  if (!finish_index_set(run, files)) return TolvikExit::kFailed;
+  console_error(build_summary_text(run.area_count, run.counters.file_count,
+                                   run.findings.total()));
+  return TolvikExit::kDone;
 }
 
 int run_tolvik(const std::vector<std::string>& args) {

@@ -6,6 +6,7 @@
 #include "common/index_records.h"
 #include "common/long_name_index.h"
 #include "tolvik/block_writer.h"
+#include "tolvik/findings.h"
 #include "tolvik/list_line.h"
 #include "tolvik/name_index_writer.h"
 #include "tolvik/settings.h"
@@ -23,6 +24,8 @@ struct BuildRun {
   BlockWriter name_file;  // open only when a name index is written
   NameIndexWriter names;
   ListCounters counters;
+  int32_t area_count = 0;  // area lines read, indexed or not
+  BuildFindings findings;
   // Reused for every list-file piece, so that lines cost no allocation.
   ListFileState list_state;
   PieceRecords piece_records;

@@ -2,6 +2,7 @@
 #include "tolvik/index_area.h"
 
 #include "common/host/console.h"
+#include "common/host/file_checks.h"
 #include "common/host/text_file.h"
 #include "common/long_name_index.h"
 #include "tolvik/messages.h"
@@ -34,6 +35,31 @@ void write_piece_records(BuildRun& run, const PieceRecords& out) {
   }
 }
 
+void report_area(BuildRun& run, const AreaLine& area, std::string_view what) {
+  run.findings.add(area_finding_text(area.config_line_no, what, area.config_line));
+}
+
+// The line as it stands in the list file, without its line end.
+std::string_view line_text(std::string_view piece) {
+  std::string_view line = piece.substr(0, kMaxListLine);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::string_view finding_name(ListFinding finding) {
+  switch (finding) {
+    case ListFinding::kNoBlank:
+      return kNoBlankAfterName;
+    case ListFinding::kTabInName:
+      return kTabInName;
+    case ListFinding::kNameCut:
+      return kNameCut;
+    case ListFinding::kNone:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 void index_area(BuildRun& run, const AreaLine& area) {
@@ -48,9 +74,11 @@ void index_area(BuildRun& run, const AreaLine& area) {
                      area.full_directory);
   }
 
+  if (!is_directory(area.full_directory)) report_area(run, area, kNoAreaDirectory);
   TextReader list;
   if (!list.open(area.list_file)) {
     console_write(missing_list_file_text(area.list_file));
+    report_area(run, area, kNoListFile);
     return;
   }
   console_write(list_file_text(area.list_file));
@@ -62,12 +90,20 @@ void index_area(BuildRun& run, const AreaLine& area) {
   context.on_cd = run.mode == IndexSet::kCd ? 1 : 0;
   context.desc_column = desc_column(run.settings);
   context.long_names = run.long_file.is_open();
+  context.unix_lists = run.settings.unix_lists;
 
   run.list_state.remembered_directory.clear();
   std::string_view piece;
+  int32_t line_no = 0;
   while (list.read_piece_view(piece, kMaxListPiece)) {
+    ++line_no;
     parse_list_piece(piece, context, run.counters, run.list_state,
                      run.piece_records);
+    if (run.piece_records.finding != ListFinding::kNone) {
+      run.findings.add(list_finding_text(area.list_file, line_no,
+                                         finding_name(run.piece_records.finding),
+                                         line_text(piece)));
+    }
     write_piece_records(run, run.piece_records);
     // What a line holds beyond the piece is no entry of its own.
     list.skip_rest_of_line();

@@ -1,6 +1,7 @@
 // One line of an area's list file turned into the index records it gives.
 #include "tolvik/list_line.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/text.h"
@@ -54,18 +55,21 @@ bool is_separator(unsigned char c) { return c == '\\' || c == '/'; }
 
 // Puts the name in upper case into out and gives the position after its
 // last directory separator, or 0. On this host "/" separates as well as "\".
-std::size_t take_upper_name(std::string_view name, std::string& out) {
+// has_tab tells whether the name holds a tab.
+std::size_t take_upper_name(std::string_view name, std::string& out, bool& has_tab) {
   const unsigned char* upper = text_upper_table();
   std::size_t size = name.size();
   out.resize(size);
   char* to = out.data();
   uint64_t separators = 0;
+  uint64_t tabs = 0;
   std::size_t at = 0;
   for (; at + 8 <= size; at += 8) {
     uint64_t word;
     std::memcpy(&word, name.data() + at, 8);
     if ((word & kHighBits) != 0) break;  // the table takes the rest
     separators |= bytes_that_are(word, '\\') | bytes_that_are(word, '/');
+    tabs |= bytes_that_are(word, '\t');
     word = upper_word(word);
     std::memcpy(to + at, &word, 8);
   }
@@ -73,7 +77,9 @@ std::size_t take_upper_name(std::string_view name, std::string& out) {
     unsigned char c = static_cast<unsigned char>(name[at]);
     to[at] = static_cast<char>(upper[c]);
     separators |= is_separator(c) ? 1 : 0;
+    tabs |= c == '\t' ? 1 : 0;
   }
+  has_tab = tabs != 0;
   // Most names have no directory.
   if (separators == 0) return 0;
   std::size_t separator = size;
@@ -102,7 +108,10 @@ void take_directory_entry(std::string_view line, std::size_t blank,
   }
   // The record keeps the name after the directory.
   out.main.name.erase(0, separator);
-  if (out.main.name.size() > kMaxDirEntryName) out.main.name.resize(kMaxDirEntryName);
+  if (out.main.name.size() > kMaxDirEntryName) {
+    if (!area.long_names) out.finding = ListFinding::kNameCut;
+    out.main.name.resize(kMaxDirEntryName);
+  }
   out.main.path_no = counters.path_count;
   if (area.long_names) {
     std::string_view name = line.substr(separator, blank - separator);
@@ -114,11 +123,16 @@ void take_directory_entry(std::string_view line, std::size_t blank,
 }
 
 // An entry named without a directory: the area's own path record, and the
-// description from the configured column on, as it stands.
+// description from the configured column on, as it stands. A name that ends
+// at a tab or at the line's end has what follows it as its description: a
+// column means nothing after a tab.
 void take_plain_entry(std::string_view line, std::size_t blank, const ListArea& area,
                       ListCounters& counters, PieceRecords& out) {
   ++counters.file_count;
-  if (out.main.name.size() > kMaxPlainName) out.main.name.resize(kMaxPlainName);
+  if (out.main.name.size() > kMaxPlainName) {
+    if (!area.long_names) out.finding = ListFinding::kNameCut;
+    out.main.name.resize(kMaxPlainName);
+  }
   out.main.path_no = area.path_no;
   if (area.long_names) {
     std::string_view name = line.substr(0, blank);
@@ -126,6 +140,10 @@ void take_plain_entry(std::string_view line, std::size_t blank, const ListArea& 
     if (out.has_long_name) out.long_name.assign(name);
   }
 
+  if (blank == line.size() || line[blank] == '\t') {
+    out.desc = ltrimmed(line.substr(blank));
+    return;
+  }
   std::size_t column = static_cast<std::size_t>(area.desc_column);
   out.desc = line.size() > column ? line.substr(column - 1) : std::string_view();
 }
@@ -156,21 +174,33 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
   out.has_file = false;
   out.has_long_path = false;
   out.has_long_name = false;
+  out.finding = ListFinding::kNone;
   std::string_view cut = piece.substr(0, kMaxListLine);
   if (is_skipped_head(cut)) return;
 
   // The line is looked at where it was read; only the name is copied.
   std::string_view line = rtrimmed(ltrimmed(cut));
   std::size_t name_end = line.find(' ');
-  // a name without a description is not indexed
-  if (name_end == std::string_view::npos) return;
+  if (area.unix_lists) name_end = std::min(name_end, line.substr(0, name_end).find('\t'));
+  if (name_end == std::string_view::npos) {
+    // a name without a description is indexed only as Unix lists write it
+    if (!area.unix_lists) {
+      out.finding = ListFinding::kNoBlank;
+      return;
+    }
+    name_end = line.size();
+  }
+  std::string_view name = line.substr(0, name_end);
 
-  std::size_t separator = take_upper_name(line.substr(0, name_end), out.main.name);
+  bool has_tab = false;
+  std::size_t separator = take_upper_name(name, out.main.name, has_tab);
   if (separator > 0) {
     take_directory_entry(line, name_end, separator, area, counters, state, out);
   } else {
     take_plain_entry(line, name_end, area, counters, out);
   }
+  // a tab in the name is the cause of any cut as well
+  if (has_tab) out.finding = ListFinding::kTabInName;
   out.has_file = true;
   out.main.desc_no = counters.file_count;
   out.main.on_cd = area.on_cd;

@@ -26,6 +26,18 @@ struct ListArea {
   uint16_t on_cd = 0;
   int32_t desc_column = 13;  // 1 or more
   bool long_names = false;   // a long-name index is written
+  // A tab after the name separates like a blank, and a name without a
+  // description is indexed with an empty one.
+  bool unix_lists = false;
+};
+
+// Why a piece that is no comment gives no entry, or an entry that does not
+// hold its name as written.
+enum class ListFinding {
+  kNone,
+  kNoBlank,     // no blank after the name: not indexed
+  kTabInName,   // the name runs on over a tab: indexed under that name
+  kNameCut,     // the name is longer than its field and no long-name index keeps it
 };
 
 // The record counts of the whole build, across all areas.
@@ -56,6 +68,7 @@ struct PieceRecords {
   std::string long_path;  // as written, for path record main.path_no
   bool has_long_name = false;
   std::string long_name;  // as written, for main record main.desc_no
+  ListFinding finding = ListFinding::kNone;
 };
 
 // Whether a list-file name needs a long-name entry: more than 12
@@ -72,7 +85,8 @@ bool is_skipped_head(std::string_view piece);
 
 // Turns one piece read from a list file (line end included, as read) into
 // the records it gives, counting the records in counters. A piece that is
-// skipped, or that has no blank after its name, gives nothing.
+// skipped, or that has no blank after its name, gives nothing; out.finding
+// says what of a line that is no comment was lost.
 void parse_list_piece(std::string_view piece, const ListArea& area,
                       ListCounters& counters, ListFileState& state,
                       PieceRecords& out);

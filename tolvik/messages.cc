@@ -2,6 +2,7 @@
 #include "tolvik/messages.h"
 
 #include "common/version.h"
+#include "tolvik/settings.h"
 
 namespace {
 
@@ -65,5 +66,50 @@ std::string unfinished_switch_text(std::string_view name) {
   std::string text = "Err: Ich kann die Umstellung ";
   text += name;
   text += " nicht abschliessen !?!\n";
+  return text;
+}
+
+std::string area_finding_text(int32_t line_no, std::string_view what,
+                              std::string_view area_line) {
+  std::string text = kConfigName;
+  text += " Zeile ";
+  text += std::to_string(line_no);
+  text += ": ";
+  text += what;
+  text += ": ";
+  text += area_line;
+  return text;
+}
+
+std::string list_finding_text(std::string_view list_file, int32_t line_no,
+                              std::string_view what, std::string_view line) {
+  std::string text(list_file);
+  text += " Zeile ";
+  text += std::to_string(line_no);
+  text += ": ";
+  text += what;
+  text += ": ";
+  text += line;
+  return text;
+}
+
+std::string more_findings_text(int32_t area_line_no, int32_t count) {
+  std::string text = kConfigName;
+  text += " Zeile ";
+  text += std::to_string(area_line_no);
+  text += ": ";
+  text += std::to_string(count);
+  text += " weitere Befunde in diesem Bereich";
+  return text;
+}
+
+std::string build_summary_text(int32_t areas, int32_t files, int32_t findings) {
+  std::string text = "Bereiche: ";
+  text += std::to_string(areas);
+  text += ", Dateien indiziert: ";
+  text += std::to_string(files);
+  text += ", Befunde: ";
+  text += std::to_string(findings);
+  text += '\n';
   return text;
 }

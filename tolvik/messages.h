@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,3 +35,26 @@ std::string unfinished_switch_text(std::string_view name);
 // The console line of a list file that is read, and of one that cannot be.
 std::string list_file_text(std::string_view name);
 std::string missing_list_file_text(std::string_view name);
+
+// Findings of a build, each one line without its line end. An area of
+// tolvik.cfg, with its line number (from 1) and the line as written:
+// "tolvik.cfg Zeile N: WHAT: LINE".
+inline constexpr std::string_view kNoAreaDirectory = "Verzeichnis fehlt";
+inline constexpr std::string_view kNoListFile = "Listendatei fehlt";
+inline constexpr std::string_view kNoListFileNamed = "keine Listendatei genannt";
+std::string area_finding_text(int32_t line_no, std::string_view what,
+                              std::string_view area_line);
+// A line of a list file, with its line number (from 1) and the line:
+// "LIST Zeile N: WHAT: LINE".
+inline constexpr std::string_view kNoBlankAfterName =
+    "kein Leerzeichen nach dem Namen, nicht indiziert";
+inline constexpr std::string_view kTabInName = "Tabulator im Namen";
+inline constexpr std::string_view kNameCut = "Name gekuerzt";
+std::string list_finding_text(std::string_view list_file, int32_t line_no,
+                              std::string_view what, std::string_view line);
+// The findings of an area beyond those written:
+// "tolvik.cfg Zeile N: COUNT weitere Befunde in diesem Bereich".
+std::string more_findings_text(int32_t area_line_no, int32_t count);
+// The last line of a build on the error output:
+// "Bereiche: A, Dateien indiziert: F, Befunde: B".
+std::string build_summary_text(int32_t areas, int32_t files, int32_t findings);

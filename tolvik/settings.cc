@@ -7,16 +7,20 @@ namespace {
 
 enum class KeyScope { kBoth, kHardDisk, kCd };
 
-// A key and what it fills: the file of the set it names, or DESCBEGIN
-// (no file).
+// A key and what it fills: the file of the set it names, or (no file)
+// DESCBEGIN or the switch UNIXLISTS.
 struct SettingKey {
   std::string_view keyword;
   KeyScope scope;
   std::string IndexSetPaths::*file = nullptr;
 };
 
+constexpr std::string_view kDescBeginKey = "DESCBEGIN";
+constexpr std::string_view kUnixListsKey = "UNIXLISTS";
+
 constexpr SettingKey kSettingKeys[] = {
-    {"DESCBEGIN", KeyScope::kBoth},
+    {kDescBeginKey, KeyScope::kBoth},
+    {kUnixListsKey, KeyScope::kBoth},
     {"HDMAININDEX", KeyScope::kHardDisk, &IndexSetPaths::main_index},
     {"HDMAINDESCINDEX", KeyScope::kHardDisk, &IndexSetPaths::desc_index},
     {"HDMAINPATHINDEX", KeyScope::kHardDisk, &IndexSetPaths::path_index},
@@ -75,7 +79,9 @@ void take_setting_line(std::string_view line, IndexSet mode,
         line.substr(0, key.keyword.size()) != key.keyword) {
       continue;
     }
-    if (key.file == nullptr) {
+    if (key.keyword == kUnixListsKey) {
+      settings.unix_lists = true;  // the key alone switches it on
+    } else if (key.file == nullptr) {
       settings.desc_begin = read_decimal(setting_value(line, key.keyword));
     } else {
       settings.paths.*key.file = index_path_value(line, key.keyword);

@@ -17,6 +17,9 @@ inline constexpr int32_t kDefaultDescBegin = 13;
 
 struct TolvikSettings {
   int32_t desc_begin = kDefaultDescBegin;  // as read; see desc_column
+  // UNIXLISTS: list lines are read as Unix lists write them (a tab after
+  // the name separates, a name alone is an entry).
+  bool unix_lists = false;
   // The files of the set the run builds; a long-name or name index is
   // written only when its path is set.
   IndexSetPaths paths;
@@ -29,8 +32,8 @@ std::string_view area_prefix(IndexSet mode);
 // it; false when what is left is empty or a comment, which is not used.
 bool prepare_config_line(std::string& line);
 
-// Takes a prepared line as a setting when it begins with DESCBEGIN or one
-// of the mode's three index keys (a later line replaces an earlier value);
+// Takes a prepared line as a setting when it begins with DESCBEGIN,
+// UNIXLISTS or one of the mode's index keys (a later line replaces an earlier value);
 // other lines change nothing.
 void take_setting_line(std::string_view line, IndexSet mode,
                        TolvikSettings& settings);

@@ -228,7 +228,7 @@ TEST_F(LongNamesE2E, AnIndexBeyondSixtyFourMebibytesIsBuiltAndServed) {
            "HDLONGINDEX HD.LNG\r\nHD A AREA\\ AREA\\files.bbs\r\n");
   ProgramResult built = s_.tolvik({"-H"});
   ASSERT_EQ(built.exit_code, 0) << built.out;
-  EXPECT_EQ(built.err, "");
+  EXPECT_EQ(built.err, "Bereiche: 1, Dateien indiziert: 130003, Befunde: 0\n");
   EXPECT_GT(std::filesystem::file_size(s_.path("HD.LNG")), std::uintmax_t{64} << 20);
   file("AREA/binkd-1.1a-115.src.tar.gz", 70);
   file("AREA/keep-me-2.0.tar.gz", 20);

@@ -119,7 +119,13 @@ TEST(TolvikBuildE2E, HardDiskSet) {
   EXPECT_EQ(r.out, banner() + "FILES\\UTIL\\FILES.BBS\n" +
                        "FILES\\DOC\\MISSING.BBS ???????\n" +
                        "FILES\\DOC\\FILES.BBS\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err,
+            "FILES\\UTIL\\FILES.BBS Zeile 6: Name gekuerzt: VERYLONGNAME.ZIP Langer Name\n"
+            "FILES\\UTIL\\FILES.BBS Zeile 7: kein Leerzeichen nach dem Namen, nicht indiziert: "
+            "README\n"
+            "tolvik.cfg Zeile 11: Listendatei fehlt: HD K files\\doc files\\doc\\missing.bbs\n"
+            "tolvik.cfg Zeile 12: keine Listendatei genannt: HD P files\\nolist\n"
+            "Bereiche: 4, Dateien indiziert: 7, Befunde: 4\n");
   EXPECT_EQ(s.list("idx"),
             (std::vector<std::string>{"DESC.IDX", "MAIN.IDX", "PATH.IDX"}));
 

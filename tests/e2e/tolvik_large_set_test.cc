@@ -92,7 +92,7 @@ TEST(TolvikLargeSetE2E, EveryRecordOfManyBlocksInOrder) {
   ExpectedSet want = write_lists(s, 7000);  // 3.8 MB of descriptions
   ProgramResult r = s.tolvik({"-H"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "Bereiche: 2, Dateien indiziert: 14000, Befunde: 0\n");
   std::string main = s.read("idx/MAIN.IDX");
   std::string desc = s.read("idx/DESC.IDX");
   EXPECT_EQ(main.size(), want.main.size());

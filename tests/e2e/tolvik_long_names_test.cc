@@ -101,7 +101,9 @@ TEST(TolvikLongNamesE2E, ClassicFilesStayTheSameAndLongOnesAreAdded) {
     ProgramResult after = keyed.tolvik({c.option});
     ASSERT_EQ(after.exit_code, 0) << after.out;
     EXPECT_EQ(after.out, before.out);
-    EXPECT_EQ(after.err, "");
+    // A name the long-name index keeps is not reported as cut.
+    EXPECT_NE(before.err.find(": Name gekuerzt: "), std::string::npos) << before.err;
+    EXPECT_EQ(after.err.find(": Name gekuerzt: "), std::string::npos) << after.err;
     EXPECT_EQ(keyed.list("idx"), c.keyed);
     for (const std::string& name : c.classic) {
       SCOPED_TRACE(name);

@@ -48,24 +48,27 @@ TEST(TolvikConfigTest, SettingsOfEachMode) {
       "HDMAINDESCINDEX hd\\desc.idx", "CDMAININDEX cd\\main.idx",
       "CDMAINPATHINDEX cd\\path.idx", "CDMAINDESCINDEX cd\\desc.idx",
       "HDMAININDEX hd\\second.idx",   "DESCBEGIN 20",
-      "HDLONGINDEX hd\\long.idx",     "CDLONGINDEX cd\\long.idx"};
+      "HDLONGINDEX hd\\long.idx",     "CDLONGINDEX cd\\long.idx", "UNIXLISTS"};
   TolvikSettings hd = settings_of(lines, IndexSet::kHardDisk);
   EXPECT_EQ(hd.paths.main_index, "HD\\SECOND.IDX");  // the last value wins
   EXPECT_EQ(hd.paths.path_index, "HD\\PATH.IDX");
   EXPECT_EQ(hd.paths.desc_index, "HD\\DESC.IDX");
   EXPECT_EQ(hd.paths.long_index, "HD\\LONG.IDX");
   EXPECT_EQ(desc_column(hd), 20);
+  EXPECT_TRUE(hd.unix_lists);
   TolvikSettings cd = settings_of(lines, IndexSet::kCd);
   EXPECT_EQ(cd.paths.main_index, "CD\\MAIN.IDX");
   EXPECT_EQ(cd.paths.path_index, "CD\\PATH.IDX");
   EXPECT_EQ(cd.paths.desc_index, "CD\\DESC.IDX");
   EXPECT_EQ(cd.paths.long_index, "CD\\LONG.IDX");
   EXPECT_EQ(desc_column(cd), 20);
+  EXPECT_TRUE(cd.unix_lists);
 
   TolvikSettings none = settings_of({"HD A C:\\F L.BBS"}, IndexSet::kHardDisk);
   EXPECT_EQ(none.paths.main_index, "");
   EXPECT_EQ(none.paths.long_index, "");
   EXPECT_EQ(desc_column(none), 13);
+  EXPECT_FALSE(none.unix_lists);
 
   std::string long_path(300, 'P');
   EXPECT_EQ(

@@ -265,3 +265,63 @@ TEST(TolvikListLineTest, LongNamesAndDirectoriesAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// One piece read as a classic list or as a Unix one: the entry it gives
+// ("NAME|DESC", empty for none) and what is reported of it.
+struct FindingCase {
+  const char* what;
+  std::string piece;
+  bool unix_lists;
+  bool long_names;
+  std::string entry;
+  ListFinding finding;
+};
+
+TEST(TolvikListLineTest, FindingsAndUnixLists) {
+  const FindingCase cases[] = {
+      {"a good line", "FOO.ZIP      Text\r\n", false, false, "FOO.ZIP| Text", ListFinding::kNone},
+      {"a blank line is no finding", " \r\n", false, false, "", ListFinding::kNone},
+      {"a name alone", "README\r\n", false, false, "", ListFinding::kNoBlank},
+      {"a tab and no blank", "FOO.ZIP\tText\n", false, false, "", ListFinding::kNoBlank},
+      {"a tab before a blank", "FOO.ZIP\tEin Text\n", false, false, "FOO.ZIP\tEIN|Text",
+       ListFinding::kTabInName},
+      {"a tab in a name cut to its width", "LONGERNAME\tEin Text\n", false, false,
+       "LONGERNAME\tE|in Text", ListFinding::kTabInName},
+      {"a plain name cut", "VERYLONGNAME.ZIP Text\n", false, false, "VERYLONGNAME|.ZIP Text",
+       ListFinding::kNameCut},
+      {"a name of 12 is whole", "ABCDEFGH.ZIP Text\n", false, false, "ABCDEFGH.ZIP| Text",
+       ListFinding::kNone},
+      {"a name after a directory cut", "\\D\\ABCDEFGHIJ.ZIP Text\n", false, false,
+       "ABCDEFGHIJ.ZI|Text", ListFinding::kNameCut},
+      {"a cut name that the long-name index keeps", "VERYLONGNAME.ZIP Text\n", false, true,
+       "VERYLONGNAME|.ZIP Text", ListFinding::kNone},
+      {"Unix: a tab separates, what follows is the description", "foo.zip\t\tEin Text \r\n",
+       true, false, "FOO.ZIP|Ein Text", ListFinding::kNone},
+      {"Unix: a blank keeps the column", "FOO.ZIP      Text\n", true, false, "FOO.ZIP| Text",
+       ListFinding::kNone},
+      {"Unix: a name alone has an empty description", "VERYLONGNAME.ZIP\n", true, true,
+       "VERYLONGNAME|", ListFinding::kNone},
+      {"Unix: a tab after a directory entry", "\\D\\A.ZIP\tText\n", true, false, "A.ZIP|Text",
+       ListFinding::kNone},
+      {"Unix: a name alone is still cut", "VERYLONGNAME.ZIP\n", true, false, "VERYLONGNAME|",
+       ListFinding::kNameCut},
+  };
+  for (const FindingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListArea area;
+    area.path_no = 1;
+    area.unix_lists = c.unix_lists;
+    area.long_names = c.long_names;
+    ListCounters counters{1, 0};
+    ListFileState state;
+    PieceRecords out;
+    parse_list_piece(c.piece, area, counters, state, out);
+    std::string entry = out.has_file ? out.main.name + "|" + std::string(out.desc) : "";
+    EXPECT_EQ(entry, c.entry);
+    EXPECT_EQ(out.finding, c.finding);
+  }
+}
+
+}  // namespace
