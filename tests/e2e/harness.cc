@@ -194,3 +194,18 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 std::string varnek_path() { return VARNEK_BIN; }
 std::string tolvik_path() { return TOLVIK_BIN; }
+
+bool strace_installed() { return access("/usr/bin/strace", X_OK) == 0; }
+
+std::vector<std::string> traced(const std::vector<std::string>& strace_options,
+                                const std::string& program,
+                                const std::vector<std::string>& args) {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string kept = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
+  std::vector<std::string> line = {"ASAN_OPTIONS=" + kept + "detect_leaks=0", "strace", "-f",
+                                   "-o", "/dev/null"};
+  line.insert(line.end(), strace_options.begin(), strace_options.end());
+  line.push_back(program);
+  line.insert(line.end(), args.begin(), args.end());
+  return line;
+}

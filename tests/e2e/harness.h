@@ -80,3 +80,13 @@ inline constexpr bool kSanitized = false;
 // The paths of the built programs.
 std::string varnek_path();
 std::string tolvik_path();
+
+// Whether strace is there for the tests that inject faults with it.
+bool strace_installed();
+
+// The arguments of "env" that run a program under strace with the faults of
+// strace_options; a sanitized build runs there without its leak check,
+// which cannot run in a traced process.
+std::vector<std::string> traced(const std::vector<std::string>& strace_options,
+                                const std::string& program,
+                                const std::vector<std::string>& args);

@@ -95,21 +95,4 @@ inline std::string message_of(const std::string& line, const std::string& ident)
   return std::string(rest.substr(end + 3));
 }
 
-inline bool strace_installed() { return access("/usr/bin/strace", X_OK) == 0; }
-
-// The arguments that run a program under strace with the faults of
-// strace_options; a sanitized build runs without its leak check there.
-inline std::vector<std::string> traced(const std::vector<std::string>& strace_options,
-                                const std::string& program,
-                                const std::vector<std::string>& args) {
-  const char* options = std::getenv("ASAN_OPTIONS");
-  std::string kept = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
-  std::vector<std::string> line = {"ASAN_OPTIONS=" + kept + "detect_leaks=0", "strace", "-f",
-                                   "-o", "/dev/null"};
-  line.insert(line.end(), strace_options.begin(), strace_options.end());
-  line.push_back(program);
-  line.insert(line.end(), args.begin(), args.end());
-  return line;
-}
-
 }  // namespace syslog_capture

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,16 +43,6 @@ const std::vector<std::string> kOldAnswer = {"A/X.ZIP", "B/Y.ZIP"};
 const std::vector<std::string> kNewAnswer = {"B/X.ZIP", "A/Y.ZIP"};
 const std::vector<std::string> kSetNames = {"DESC.IDX", "LONG.IDX", "MAIN.IDX", "NAME.IDX",
                                             "PATH.IDX"};
-
-bool strace_present() { return access("/usr/bin/strace", X_OK) == 0; }
-
-// The leak check of a sanitized build cannot run in a traced process: the
-// programs run under strace keep the sanitizer's other options without it.
-std::string without_leak_check() {
-  const char* options = std::getenv("ASAN_OPTIONS");
-  std::string kept = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
-  return "ASAN_OPTIONS=" + kept + "detect_leaks=0";
-}
 
 // Whether /proc/locks shows an exclusive flock on the directory.
 bool locked_exclusive(const std::string& dir) {
@@ -153,17 +142,19 @@ class SetSwitchE2E : public ::testing::Test {
 // A call that comes while tolvik is in any of its renames waits for the
 // switch and is served from the new set, whole.
 TEST_F(SetSwitchE2E, ACallDuringEachRenameIsServedFromOneSet) {
-  if (!strace_present()) GTEST_SKIP() << "strace is not installed";
+  if (!strace_installed()) GTEST_SKIP() << "strace is not installed";
   for (int rename = 1; rename <= kRenames; ++rename) {
     SCOPED_TRACE("rename " + std::to_string(rename));
     build_old_set();
     ASSERT_EQ(call(), kOldAnswer);
-    pid_t tolvik = s_.start({"env", without_leak_check(), "strace", "-f", "-o", "/dev/null",
-                             "-e", "trace=rename", "-e",
-                             "inject=rename:delay_enter=" + std::to_string(kRenameDelay) +
-                                 ":when=" + std::to_string(rename),
-                             tolvik_path(), "-H"},
-                            "tolvik.txt");
+    std::vector<std::string> argv = {"env"};
+    for (std::string& arg : traced({"-e", "trace=rename", "-e",
+                                    "inject=rename:delay_enter=" + std::to_string(kRenameDelay) +
+                                        ":when=" + std::to_string(rename)},
+                                   tolvik_path(), {"-H"})) {
+      argv.push_back(std::move(arg));
+    }
+    pid_t tolvik = s_.start(argv, "tolvik.txt");
     ASSERT_TRUE(wait_for_rename(tolvik, rename)) << s_.read("tolvik.txt");
     EXPECT_EQ(call(), kNewAnswer);
     EXPECT_EQ(wait_for_exit(tolvik), 0) << s_.read("tolvik.txt");
@@ -177,18 +168,17 @@ TEST_F(SetSwitchE2E, ACallDuringEachRenameIsServedFromOneSet) {
 // switch that the journal names. The next build then leaves the set's
 // files alone.
 TEST_F(SetSwitchE2E, ABuildKilledBeforeEachRenameLeavesTheOldOrTheNewSet) {
-  if (!strace_present()) GTEST_SKIP() << "strace is not installed";
+  if (!strace_installed()) GTEST_SKIP() << "strace is not installed";
   for (int signal_number : {SIGKILL, SIGTERM}) {
     for (int rename = 1; rename <= kRenames; ++rename) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + ", rename " +
                    std::to_string(rename));
       build_old_set();
-      ProgramResult r =
-          s_.run("env", {without_leak_check(), "strace", "-f", "-o", "/dev/null", "-e",
-                         "trace=rename", "-e",
+      ProgramResult r = s_.run(
+          "env", traced({"-e", "trace=rename", "-e",
                          "inject=rename:signal=" + std::to_string(signal_number) +
-                             ":when=" + std::to_string(rename),
-                         tolvik_path(), "-H"});
+                             ":when=" + std::to_string(rename)},
+                        tolvik_path(), {"-H"}));
       EXPECT_EQ(r.exit_code, 128 + signal_number) << r.out << r.err;
       // Killed outright before the journal was in place: the old set, and
       // the new one's temporaries until the next build.
@@ -209,15 +199,14 @@ TEST_F(SetSwitchE2E, ABuildKilledBeforeEachRenameLeavesTheOldOrTheNewSet) {
 // one that then fails (here: the directory of its path index is missing);
 // it does not remove the temporaries the journal names as stale.
 TEST_F(SetSwitchE2E, TheNextBuildCompletesAStoppedSwitchFirst) {
-  if (!strace_present()) GTEST_SKIP() << "strace is not installed";
+  if (!strace_installed()) GTEST_SKIP() << "strace is not installed";
   build_old_set();
   // Killed before the main index's rename: on disk the old main index
   // stands beside the new path index.
-  ProgramResult r =
-      s_.run("env", {without_leak_check(), "strace", "-f", "-o", "/dev/null", "-e",
-                     "trace=rename", "-e",
-                     "inject=rename:signal=SIGKILL:when=" + std::to_string(kRenames),
-                     tolvik_path(), "-H"});
+  ProgramResult r = s_.run(
+      "env", traced({"-e", "trace=rename", "-e",
+                     "inject=rename:signal=SIGKILL:when=" + std::to_string(kRenames)},
+                    tolvik_path(), {"-H"}));
   ASSERT_EQ(r.exit_code, 128 + SIGKILL);
   ASSERT_TRUE(s_.exists("idx/MAIN.IDX.jnl"));
   ASSERT_EQ(temporaries(), 1);
