@@ -38,11 +38,9 @@ void form_words(const std::array<char, kForm83Length>& chars, uint64_t (&words)[
   std::memcpy(&words[1], chars.data() + kWordBytes, kForm83Length - kWordBytes);
 }
 
-// Whether a name's form matches a pattern's form (as forms_match does):
-// equal wherever the pattern has no "?".
-bool masked_match(const FormMask& pattern, const Form83& form) {
-  uint64_t words[2];
-  form_words(form.chars, words);
+// Whether a name's form (as its words) matches a pattern's form (as
+// forms_match does): equal wherever the pattern has no "?".
+bool masked_match(const FormMask& pattern, const uint64_t (&words)[2]) {
   return (((words[0] ^ pattern.want[0]) & pattern.mask[0]) |
           ((words[1] ^ pattern.want[1]) & pattern.mask[1])) == 0;
 }
@@ -158,11 +156,17 @@ void RecordScan::regroup() {
 // form is made, once for all the patterns tried on it.
 bool RecordScan::pattern_matches(const PatternEntry& pattern, ScanRecord& record) const {
   if (!record.separated && !lead_may_match(pattern, record.lead)) return false;
+  return record_form(record) &&
+         masked_match(requests_[pattern.request].form_mask, record.form_words);
+}
+
+bool RecordScan::record_form(ScanRecord& record) {
   if (!record.form_made) {
     record.has_form = make_form_83(record.name, record.form);
+    if (record.has_form) form_words(record.form.chars, record.form_words);
     record.form_made = true;
   }
-  return record.has_form && masked_match(requests_[pattern.request].form_mask, record.form);
+  return record.has_form;
 }
 
 bool RecordScan::matches(std::size_t k, ScanRecord& record) const {
@@ -172,11 +176,7 @@ bool RecordScan::matches(std::size_t k, ScanRecord& record) const {
                            : false;  // no record's name is that long
   }
   if (!request.has_form) return false;
-  if (!record.form_made) {
-    record.has_form = make_form_83(record.name, record.form);
-    record.form_made = true;
-  }
-  return record.has_form && forms_match(request.form, record.form);
+  return record_form(record) && forms_match(request.form, record.form);
 }
 
 RecordScan::Candidates RecordScan::candidates(ScanRecord& record) const {

@@ -51,6 +51,7 @@ struct ScanRecord {
   bool form_made = false;
   bool has_form = false;
   Form83 form;
+  uint64_t form_words[2] = {0, 0};  // the form's bytes as a FormMask reads them
 };
 
 // A pattern's 8.3 form as two words, with the bytes that are no "?" in
@@ -118,6 +119,9 @@ class RecordScan {
 
   void regroup();
   bool pattern_matches(const PatternEntry& pattern, ScanRecord& record) const;
+  // Makes the record's 8.3 form (and its words) once for all the requests
+  // tried on it; false when its name has none.
+  static bool record_form(ScanRecord& record);
   std::size_t skip_records(std::string_view block, std::size_t from, bool& separated) const;
   void begin_record(const char* bytes, std::size_t index, bool separated,
                     ScanRecord& record) const;
