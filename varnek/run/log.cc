@@ -93,16 +93,16 @@ void open_log(Run& run, std::string_view path_text) {
   // its own words), since the call then goes on without its log. The
   // configuration test leaves the other causes to its findings, so that
   // its listing stays as it is.
-  const std::string shown(up_to_nul(path_text));
+  const std::string name = std::string(up_to_nul(path_text));
   if (!file.open_regular(path_text, OpenMode::kAppend)) {
     if (file.refused_not_regular()) {
-      show_error(run, format_text(kLogNotAFile, shown.c_str()));
+      show_error(run, format_text(kLogNotAFile, name.c_str()));
     } else if (!run.config_test) {
-      show_error(run, format_text(kLogNotOpened, shown.c_str()));
+      show_error(run, format_text(kLogNotOpened, name.c_str()));
     }
   }
   run.log.files.push_back(std::move(file));
-  run.log.path = shown;
+  run.log.path = name;
 }
 
 namespace {
