@@ -92,10 +92,26 @@ void Scratch::set_mtime(std::string_view relative, long long epoch) const {
 
 namespace {
 
+// The environment of a program run: this one's, with LC_ALL set to locale.
+std::vector<std::string> environment_with(const std::string& locale) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    if (!text.starts_with("LC_ALL=")) env.emplace_back(text);
+  }
+  env.push_back("LC_ALL=" + locale);
+  return env;
+}
+
 // Starts argv in dir with standard input /dev/null and standard output and
 // error in the files named (the same file for both when the names are equal).
 pid_t spawn_in(const std::string& dir, std::vector<std::string> argv,
-               const std::string& out_path, const std::string& err_path) {
+               const std::string& out_path, const std::string& err_path,
+               const std::string& locale) {
+  std::vector<std::string> env = environment_with(locale);
+  std::vector<char*> raw_env;
+  for (auto& e : env) raw_env.push_back(e.data());
+  raw_env.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
@@ -109,7 +125,7 @@ pid_t spawn_in(const std::string& dir, std::vector<std::string> argv,
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
-    execvp(raw[0], raw.data());
+    execvpe(raw[0], raw.data(), raw_env.data());
     _exit(127);
   }
   return pid;
@@ -125,7 +141,7 @@ int wait_for_exit(pid_t pid) {
 
 pid_t Scratch::start(const std::vector<std::string>& argv, const std::string& console) const {
   std::string path = dir_ + "/" + console;
-  return spawn_in(dir_, argv, path, path);
+  return spawn_in(dir_, argv, path, path, locale_);
 }
 
 ProgramResult Scratch::run(const std::string& program,
@@ -141,7 +157,7 @@ ProgramResult Scratch::run(const std::string& program,
   std::string out_path = dir_ + "/.stdout";
   std::string err_path = dir_ + "/.stderr";
   ProgramResult result;
-  result.exit_code = wait_for_exit(spawn_in(dir_, argv, out_path, err_path));
+  result.exit_code = wait_for_exit(spawn_in(dir_, argv, out_path, err_path, locale_));
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   std::error_code ec;

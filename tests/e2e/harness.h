@@ -34,6 +34,10 @@ class Scratch {
   // Sets a file's last-write time (seconds since the epoch).
   void set_mtime(std::string_view relative, long long epoch) const;
 
+  // The locale (LC_ALL) of the programs run from here on; "C" unless set,
+  // whatever locale the tests themselves run in.
+  void set_locale(std::string_view locale) { locale_ = std::string(locale); }
+
   // Runs a program in the directory with the arguments; with a faketime
   // text ("YYYY-MM-DD hh:mm:ss") the clock is frozen at that local time.
   ProgramResult run(const std::string& program,
@@ -51,6 +55,7 @@ class Scratch {
 
  private:
   std::string dir_;
+  std::string locale_ = "C";
 };
 
 // The exit code of a started program (128 + the signal that ended it), or
