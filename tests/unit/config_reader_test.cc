@@ -59,6 +59,23 @@ TEST(ConfigReaderTest, SingleTextKeysTakeUpperCaseOrWrittenValue) {
       {"TEXTNOACCESS Kein Zugriff", &Settings::textnoaccess, "Kein Zugriff"},
       {"TEXTNOTNEWER Nicht neuer", &Settings::textnotnewer, "Nicht neuer"},
       {"TEXTLIMOPEN Zu viele *-Muster", &Settings::textlimopen, "Zu viele *-Muster"},
+      {"TEXTREPLYSUBJECT Your file request", &Settings::textreplysubject, "Your file request"},
+      {"textmailsubject Your request...", &Settings::textmailsubject, "Your request..."},
+      {"TEXTINFOSUBJECT News", &Settings::textinfosubject, "News"},
+      {"TEXTECHOHEAD Your request:", &Settings::textechohead, "Your request:"},
+      {"TEXTSENTHEAD was served as follows:", &Settings::textsenthead, "was served as follows:"},
+      {"TEXTREFUSEDHEAD Not served:", &Settings::textrefusedhead, "Not served:"},
+      {"TEXTCOLNAME File name", &Settings::textcolname, "File name"},
+      {"TEXTCOLSIZE Size", &Settings::textcolsize, "Size"},
+      {"TEXTCOLINFO Description", &Settings::textcolinfo, "Description"},
+      {"TEXTCOLREASON Reason", &Settings::textcolreason, "Reason"},
+      {"TEXTMAGICROW Magic request", &Settings::textmagicrow, "Magic request"},
+      {"TEXTMAILNAME n/a", &Settings::textmailname, "n/a"},
+      {"TEXTMAILROW Mail request", &Settings::textmailrow, "Mail request"},
+      {"TEXTSERVICEROW Service request", &Settings::textservicerow, "Service request"},
+      {"TEXTSERVICEOFF Service inactive", &Settings::textserviceoff, "Service inactive"},
+      {"TEXTMAGICMISSING Magic file gone", &Settings::textmagicmissing, "Magic file gone"},
+      {"TEXTMAILMISSING Mail text gone", &Settings::textmailmissing, "Mail text gone"},
       {"CHRS cp437 2", &Settings::chrs, "CP437 2"},
       {"PKTPATH C:\\PKT", &Settings::pktpath, "C:\\PKT\\"},
       {"PKTPATH\tc:\\pkt\\", &Settings::pktpath, "C:\\PKT\\"},
@@ -80,6 +97,8 @@ TEST(ConfigReaderTest, NewKeysLeftOutKeepTheirDefaults) {
   EXPECT_EQ(run.settings.chrs, "");
   EXPECT_EQ(run.settings.textlimopen, "Zu viele Muster mit * oder ? vorn");
   EXPECT_EQ(run.settings.maxopenpatterns, 200);
+  EXPECT_FALSE(run.settings.logutf8);
+  EXPECT_TRUE(run_with_lines(1, {"logutf8"}).settings.logutf8);
 }
 
 // Keys match by the start of a line, so no key may begin with another.

@@ -126,3 +126,38 @@ TEST(LogTest, SentLinesAreHeldOnlyWhileAskedAndComeOutInOrder) {
   ASSERT_EQ(all.size(), 4 + lines + 1);
   EXPECT_EQ(all.back(), sent + "LAST.ZIP");
 }
+
+// With LOGUTF8 the log is read on the host as it is: every line, held or
+// not, in UTF-8 with LF; without it code page 437 with CR LF.
+TEST(LogTest, TheUtf8KeyChangesOnlyTheCodingAndTheLineEnds) {
+  struct Case {
+    bool utf8;
+    std::string request_line;
+    std::string sent_line;
+  } cases[] = {
+      {false, ": - Request von J\x94rg M\x81ller\r\n", "+ - (Sende         0) A\\\x9A" "BER.ZIP\r\n"},
+      {true, ": - Request von J\xC3\xB6rg M\xC3\xBCller\n",
+       "+ - (Sende         0) A\\\xC3\x9C" "BER.ZIP\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    ScratchDir s;
+    ::Run run;
+    run.settings.logutf8 = c.utf8;
+    open_log(run, s.path("VARNEK.LOG"));
+    write_log(run, LogCode::kRequestFrom, "J\x94rg M\x81ller");
+    {
+      HeldLogLines held(run, LogCode::kSent);
+      write_log(run, LogCode::kSent, "A\\\x9A" "BER.ZIP");
+    }
+    close_log(run);
+    std::string bytes = s.read("VARNEK.LOG");
+    // The stamps ("DD.MM.YY HH:MM:SS ") are left out.
+    constexpr std::size_t kStamp = 18;
+    std::size_t second = bytes.find('\n') + 1;
+    ASSERT_GT(bytes.size(), second + kStamp);
+    bytes.erase(second + 2, kStamp);
+    bytes.erase(2, kStamp);
+    EXPECT_EQ(bytes, c.request_line + c.sent_line);
+  }
+}

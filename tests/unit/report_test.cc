@@ -113,14 +113,14 @@ TEST(ReportTest, ResponseLinesForEveryMailerKind) {
 }
 
 TEST(ReportTest, RequestEchoShowsLinesWithoutPasswords) {
-  EXPECT_EQ(request_echo_text({}), "\xFE Dein Requestauftrag:\n");
-  EXPECT_EQ(request_echo_text({"FILES", "ALLFILES !GEHEIM", "", "A.ZIP !X !Y"}),
+  EXPECT_EQ(request_echo_text(Settings{}, {}), "\xFE Dein Requestauftrag:\n");
+  EXPECT_EQ(request_echo_text(Settings{}, {"FILES", "ALLFILES !GEHEIM", "", "A.ZIP !X !Y"}),
             "\xFE Dein Requestauftrag:\n"
             "\n  -->  FILES\n  -->  ALLFILES\n  -->  \n  -->  A.ZIP");
 }
 
 TEST(ReportTest, SentTableHeadHasItsRuleOf77Columns) {
-  std::string head = sent_table_head_text();
+  std::string head = sent_table_head_text(Settings{});
   EXPECT_EQ(head, "\n\n\xFE wurde wie folgt ausgefuehrt:\n\n"
                   "File-Name     Groesse   File-Info\n" +
                       kRule12 + "  " + kRule8 + "  " + kRule53 + "\n");
@@ -155,7 +155,7 @@ TEST(ReportTest, RefusalSectionListsRefusalsBeforeSpecialFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusals.size() * 10 + c.specials.size());
-    EXPECT_EQ(refusal_section_text(c.refusals, c.specials), c.text);
+    EXPECT_EQ(refusal_section_text(Settings{}, c.refusals, c.specials), c.text);
   }
 }
 

@@ -94,10 +94,28 @@ const Key kKeys[] = {
     {"TEXTNOACCESS", KeyKind::kTextCaseKept, &Settings::textnoaccess},
     {"TEXTNOTNEWER", KeyKind::kTextCaseKept, &Settings::textnotnewer},
     {"TEXTLIMOPEN", KeyKind::kTextCaseKept, &Settings::textlimopen},
+    {"TEXTREPLYSUBJECT", KeyKind::kTextCaseKept, &Settings::textreplysubject},
+    {"TEXTMAILSUBJECT", KeyKind::kTextCaseKept, &Settings::textmailsubject},
+    {"TEXTINFOSUBJECT", KeyKind::kTextCaseKept, &Settings::textinfosubject},
+    {"TEXTECHOHEAD", KeyKind::kTextCaseKept, &Settings::textechohead},
+    {"TEXTSENTHEAD", KeyKind::kTextCaseKept, &Settings::textsenthead},
+    {"TEXTREFUSEDHEAD", KeyKind::kTextCaseKept, &Settings::textrefusedhead},
+    {"TEXTCOLNAME", KeyKind::kTextCaseKept, &Settings::textcolname},
+    {"TEXTCOLSIZE", KeyKind::kTextCaseKept, &Settings::textcolsize},
+    {"TEXTCOLINFO", KeyKind::kTextCaseKept, &Settings::textcolinfo},
+    {"TEXTCOLREASON", KeyKind::kTextCaseKept, &Settings::textcolreason},
+    {"TEXTMAGICROW", KeyKind::kTextCaseKept, &Settings::textmagicrow},
+    {"TEXTMAILNAME", KeyKind::kTextCaseKept, &Settings::textmailname},
+    {"TEXTMAILROW", KeyKind::kTextCaseKept, &Settings::textmailrow},
+    {"TEXTSERVICEROW", KeyKind::kTextCaseKept, &Settings::textservicerow},
+    {"TEXTSERVICEOFF", KeyKind::kTextCaseKept, &Settings::textserviceoff},
+    {"TEXTMAGICMISSING", KeyKind::kTextCaseKept, &Settings::textmagicmissing},
+    {"TEXTMAILMISSING", KeyKind::kTextCaseKept, &Settings::textmailmissing},
     {"CHRS", KeyKind::kText, &Settings::chrs},
     {"PKTPATH", KeyKind::kSpecial},
     {"TEMPDIR", KeyKind::kSpecial},
     {"LOGFILE", KeyKind::kSpecial},
+    {"LOGUTF8", KeyKind::kSpecial},
     {"MINSPEED", KeyKind::kSpecial},
     {"MAXOPENPATTERNS", KeyKind::kSpecial},
     {"MAILER", KeyKind::kSpecial},
@@ -255,6 +273,8 @@ void handle_special(Run& run, const Key& key, const ConfigLine& line,
     settings.firstsend = true;
   } else if (keyword == "MUSIK") {
     settings.musik = true;
+  } else if (keyword == "LOGUTF8") {
+    settings.logutf8 = true;
   }
 }
 

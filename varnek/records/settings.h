@@ -47,6 +47,26 @@ struct Settings {
       textlimminut, textlimkilob, textnoaccess;  // case kept
   std::string textnotnewer = "Keine neuere Version";  // case kept
   std::string textlimopen = "Zu viele Muster mit * oder ? vorn";  // case kept
+  // The fixed texts of the reply that a caller reads, case kept: the
+  // subjects, the report's headings and column words, and the words of the
+  // special names' rows and failure lines.
+  std::string textreplysubject = "Dein Filerequest";
+  std::string textmailsubject = "Deine Anforderung...";
+  std::string textinfosubject = "Info...";
+  std::string textechohead = "Dein Requestauftrag:";
+  std::string textsenthead = "wurde wie folgt ausgefuehrt:";
+  std::string textrefusedhead = "Der Request folgender Files konnte nicht durchgefuehrt werden:";
+  std::string textcolname = "File-Name";
+  std::string textcolsize = "Groesse";
+  std::string textcolinfo = "File-Info";
+  std::string textcolreason = "Grund";
+  std::string textmagicrow = "Magic-Request";
+  std::string textmailname = "Entfaellt";
+  std::string textmailrow = "Mail-Request";
+  std::string textservicerow = "Service-Request";
+  std::string textserviceoff = "Service-Request nicht aktiv";
+  std::string textmagicmissing = "MagicFile z.Zt. nicht vorhanden";
+  std::string textmailmissing = "Mail-Text z.Zt. nicht verfuegbar";
   std::string chrs;  // FTS-5003 character set of our messages, empty for none
   // Directories and the log.
   std::string pktpath;  // ends in "\"
@@ -61,6 +81,7 @@ struct Settings {
   MailerKind mailer = MailerKind::kPlain;
   bool firstsend = false;
   bool musik = false;
+  bool logutf8 = false;  // log lines in UTF-8 with LF line ends
   // Lists, in file order.
   std::vector<std::string> magic, requestmail, senddatei, sendmail, service,
       norequest, freefile, twitname, twitaka, twitmailer, goodname, goodaka;

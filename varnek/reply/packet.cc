@@ -22,7 +22,6 @@ constexpr std::size_t kMaxPacketSubject = 71;  // subject of a message
 constexpr std::size_t kMaxTextFileLine = 1023;
 constexpr std::size_t kCopyBatch = 16 * 1024;  // bytes of a text file per write
 
-constexpr char kReplySubject[] = "Dein Filerequest";
 constexpr char kNoOwnAddress[] = "0:0/0";
 constexpr char kRefusalTearline[] = "\n--- Varnek/2\r\n";
 // The NUL that ends the message text and the two that end the packet.
@@ -126,7 +125,7 @@ void write_reply_text(Run& run, std::string_view template_path, bool message_con
   const std::string& path = run.packet.reply_packet_path;
   TextWriter& out = run.packet.reply.out;
   CountedScope writing(out.file());
-  if (!out.write_raw(packet_head(run.packet, kReplySubject))) {
+  if (!out.write_raw(packet_head(run.packet, run.settings.textreplysubject))) {
     packet_write_failed(run, FileError::kReplyPacket, path);
   }
   TextReader in;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr char kNewestMark = '#';
 constexpr char kMagicRowFormat[] = "%-12s %9" PRId64 "  %s -> %s\n";
-constexpr char kMagicRequestText[] = "Magic-Request";
 
 // Year offset and the decimal scales of the newest-file key: the key reads
 // the digits YYYYMMDDhhm of (year - 1880), month, day, hour and the tens of
@@ -56,7 +55,7 @@ void write_sent_file(Run& run, const SentFile& file,
   write_log(run, LogCode::kSentMagic, logged_target);
   append_to_reply(
       run, format_text(kMagicRowFormat, file.report_name.c_str(), file.size,
-                       kMagicRequestText, std::string(special_name).c_str()));
+                       run.settings.textmagicrow.c_str(), std::string(special_name).c_str()));
 }
 
 MagicResult missing_target(Run& run, std::string_view target) {

@@ -18,15 +18,8 @@
 
 namespace {
 
-constexpr char kFixedMailSubject[] = "Info...";
-constexpr char kMailRequestSubject[] = "Deine Anforderung...";
-
 constexpr char kMailRowFormat[] = "%-12s %9i  %s -> %s\n";
-constexpr char kMailRowName[] = "Entfaellt";
-constexpr char kMailRowText[] = "Mail-Request";
 constexpr char kServiceRowFormat[] = "%-12s            %s\n";
-constexpr char kServiceActive[] = "Service-Request";
-constexpr char kServiceInactive[] = "Service-Request nicht aktiv";
 
 // Writes the text file as a packet of its own and announces it as a file
 // made for this call; returns the packet's path.
@@ -66,7 +59,7 @@ void send_fixed_mails(Run& run) {
       report_missing_file(run, path);
       continue;
     }
-    std::string packet_path = send_text_packet(run, kFixedMailSubject, path);
+    std::string packet_path = send_text_packet(run, run.settings.textinfosubject, path);
     write_log(run, LogCode::kSentSendMail, packet_path);
   }
 }
@@ -77,10 +70,11 @@ RequestOutcome serve_mail_request(Run& run, std::string_view special_name,
     report_missing_file(run, path);
     return RequestOutcome::kNotSend;
   }
-  std::string packet_path = send_text_packet(run, kMailRequestSubject, path);
+  std::string packet_path = send_text_packet(run, run.settings.textmailsubject, path);
   write_log(run, LogCode::kSentRequestMail, packet_path);
   append_to_reply(run,
-                  format_text(kMailRowFormat, kMailRowName, 0, kMailRowText,
+                  format_text(kMailRowFormat, run.settings.textmailname.c_str(), 0,
+                              run.settings.textmailrow.c_str(),
                               std::string(special_name).c_str()));
   return RequestOutcome::kDone;
 }
@@ -93,12 +87,14 @@ RequestOutcome check_service(Run& run, std::string_view special_name,
   if (!can_open_for_reading(command)) {
     report_missing_file(run, command);
     append_to_reply(
-        run, format_text(kServiceRowFormat, name.c_str(), kServiceInactive));
+        run, format_text(kServiceRowFormat, name.c_str(),
+                         run.settings.textserviceoff.c_str()));
     return RequestOutcome::kNotSend;
   }
   write_log(run, LogCode::kSentService, special_name);
   append_to_reply(run,
-                  format_text(kServiceRowFormat, name.c_str(), kServiceActive));
+                  format_text(kServiceRowFormat, name.c_str(),
+                              run.settings.textservicerow.c_str()));
   return RequestOutcome::kDone;
 }
 

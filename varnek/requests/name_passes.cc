@@ -18,9 +18,6 @@ namespace {
 
 constexpr char kSpecialFailureFormat[] = "%-12s  %s\n";
 
-constexpr char kMagicMissingText[] = "MagicFile z.Zt. nicht vorhanden";
-constexpr char kMailMissingText[] = "Mail-Text z.Zt. nicht verfuegbar";
-
 // Tags of the special failure list for the memory error, by what failed.
 constexpr char kMagicFailureTag[] = "magicfehlt";  // magic and service passes
 constexpr char kMailMissingTag[] = "RMail feht";
@@ -83,14 +80,14 @@ void serve_magic(Run& run, const SpecialEntry& split) {
     run.counters.files_sent += result.files;
     return;
   }
-  add_special_failure(run, split.name, kMagicMissingText, kMagicFailureTag);
+  add_special_failure(run, split.name, run.settings.textmagicmissing, kMagicFailureTag);
   console_write(format_text("\nMagic ?? %s", split.name.c_str()));
 }
 
 void serve_mail(Run& run, const SpecialEntry& split) {
   RequestOutcome state = serve_mail_request(run, split.name, split.target);
   if (state == RequestOutcome::kDone) return;
-  add_special_failure(run, split.name, kMailMissingText, kMailMissingTag);
+  add_special_failure(run, split.name, run.settings.textmailmissing, kMailMissingTag);
   console_write(format_text("\nReqMail? %s", split.name.c_str()));
 }
 

@@ -17,13 +17,29 @@ constexpr std::size_t kSizeRuleWidth = 8;
 constexpr std::size_t kInfoRuleWidth = 53;
 constexpr std::size_t kReasonRuleWidth = 63;
 constexpr char kRuleGap[] = "  ";
+// The column words of the headings: the name's fills 14 columns, the
+// size's 10, so that the next one begins where its rule and its rows do.
+constexpr std::size_t kNameHeadWidth = 14;
+constexpr std::size_t kSizeHeadWidth = 10;
 
 std::string rule(std::size_t width) { return std::string(width, kRule); }
 
+// A column word and the blanks that fill its column; a word as wide as its
+// column or wider is followed by one blank.
+std::string column_word(const std::string& word, std::size_t width) {
+  std::string text = word;
+  text.append(word.size() < width ? width - word.size() : 1, ' ');
+  return text;
+}
+
+std::string heading(const std::string& text) {
+  return std::string(1, kBullet) + " " + text;
+}
+
 }  // namespace
 
-std::string request_echo_text(const std::vector<std::string>& lines) {
-  std::string text = std::string(1, kBullet) + " Dein Requestauftrag:\n";
+std::string request_echo_text(const Settings& texts, const std::vector<std::string>& lines) {
+  std::string text = heading(texts.textechohead) + "\n";
   for (const std::string& line : lines) {
     text += "\n  -->  ";
     text += without_password(line);
@@ -31,21 +47,21 @@ std::string request_echo_text(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string sent_table_head_text() {
-  return "\n\n" + std::string(1, kBullet) +
-         " wurde wie folgt ausgefuehrt:\n\n"
-         "File-Name     Groesse   File-Info\n" +
+std::string sent_table_head_text(const Settings& texts) {
+  return "\n\n" + heading(texts.textsenthead) + "\n\n" +
+         column_word(texts.textcolname, kNameHeadWidth) +
+         column_word(texts.textcolsize, kSizeHeadWidth) + texts.textcolinfo + "\n" +
          rule(kNameRuleWidth) + kRuleGap + rule(kSizeRuleWidth) + kRuleGap +
          rule(kInfoRuleWidth) + "\n";
 }
 
-std::string refusal_section_text(const std::vector<std::string>& refusals,
+std::string refusal_section_text(const Settings& texts,
+                                 const std::vector<std::string>& refusals,
                                  const std::vector<std::string>& specials) {
   if (refusals.empty() && specials.empty()) return std::string();
   std::string text =
-      "\n\n" + std::string(1, kBullet) +
-      " Der Request folgender Files konnte nicht durchgefuehrt werden:\n\n"
-      "File-Name     Grund\n" +
+      "\n\n" + heading(texts.textrefusedhead) + "\n\n" +
+      column_word(texts.textcolname, kNameHeadWidth) + texts.textcolreason + "\n" +
       rule(kNameRuleWidth) + kRuleGap + rule(kReasonRuleWidth) + "\n";
   for (const std::string& line : refusals) text += line;
   for (const std::string& line : specials) text += line;

@@ -114,8 +114,8 @@ void open_reply(Run& run) {
       write_log(run, LogCode::kFrec, without_password(line.text));
     }
   }
-  append_or_fail(run, request_echo_text(line_texts(run.tables.accepted_lines)) +
-                          sent_table_head_text());
+  append_or_fail(run, request_echo_text(run.settings, line_texts(run.tables.accepted_lines)) +
+                          sent_table_head_text(run.settings));
   create_response_list(run);
 }
 
@@ -165,7 +165,7 @@ void set_closing_values(Run& run) {
 
 void close_reply(Run& run) {
   std::string section =
-      refusal_section_text(run.tables.refusals, run.tables.special_failures);
+      refusal_section_text(run.settings, run.tables.refusals, run.tables.special_failures);
   if (!section.empty()) {
     append_or_fail(run, section);
     write_not_found_text(run);

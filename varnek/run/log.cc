@@ -2,6 +2,7 @@
 #include "varnek/run/log.h"
 
 #include "common/host/clock.h"
+#include "common/host/console.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -221,7 +222,12 @@ void write_log(Run& run, LogCode code, std::string_view text) {
   }
   LogStream& log = run.log;
   log.stored.clear();
-  append_text_mode(log.stored, line);
+  if (run.settings.logutf8) {
+    // Read on the host as it is: UTF-8 characters, LF line ends.
+    log.stored = cp437_to_utf8(line);
+  } else {
+    append_text_mode(log.stored, line);
+  }
   if (log.held_code == code) {
     std::size_t stamp_length = date_text.size() + time_text.size();
     bool same_second = log.held_stamp.size() == stamp_length &&
