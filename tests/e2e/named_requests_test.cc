@@ -417,4 +417,60 @@ TEST_F(NamedRequestsE2E, MixedCallKeepsTheOrderOfEveryAnswer) {
   EXPECT_NE(service, std::string::npos);
 }
 
+// Every fixed word of the reply comes from its key; the layout stays.
+TEST_F(NamedRequestsE2E, OwnTextsReplaceEveryFixedWordOfTheReply) {
+  s_.write("TXT/ONE.TXT", "Info\r\n");
+  s_.write("TXT/HELP.TXT", "Help\r\n");
+  s_.write("FILES/ALLFILES.TXT", std::string(12345, 'a'));
+  s_.write("BIN/SVC.SH", "#!/bin/sh\n");
+  fs::permissions(s_.path("BIN/SVC.SH"), fs::perms::owner_all);
+  config_ = {"SENDMAIL TXT\\ONE.TXT",
+             "REQUESTMAIL HELP TXT\\HELP.TXT",
+             "REQUESTMAIL GONEMAIL TXT\\GONE.TXT",
+             "MAGIC FILES FILES\\ALLFILES.TXT",
+             "MAGIC GONE FILES\\GONE.TXT",
+             "SERVICE SVC BIN\\SVC.SH",
+             "SERVICE OFF BIN\\OFF.SH",
+             "TEXTREPLYSUBJECT Your file request",
+             "TEXTMAILSUBJECT Your request...",
+             "TEXTINFOSUBJECT News",
+             "TEXTECHOHEAD Your request:",
+             "TEXTSENTHEAD was served as follows:",
+             "TEXTREFUSEDHEAD These could not be served:",
+             "TEXTCOLNAME File name",
+             "TEXTCOLSIZE Size",
+             "TEXTCOLINFO Description",
+             "TEXTCOLREASON Reason",
+             "TEXTMAGICROW Magic request",
+             "TEXTMAILNAME n/a",
+             "TEXTMAILROW Mail request",
+             "TEXTSERVICEROW Service request",
+             "TEXTSERVICEOFF Service inactive",
+             "TEXTMAGICMISSING Magic file not there",
+             "TEXTMAILMISSING Mail text not there"};
+  ProgramResult r = call({"FILES", "GONE", "HELP", "GONEMAIL", "SVC", "OFF", "MISSING.ZIP"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+
+  Lines list = listed();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(reply().subject, "Your file request");
+  EXPECT_EQ(packet_of(list[0]).subject, "News");
+  EXPECT_EQ(packet_of(list[2]).subject, "Your request...");
+  const std::string body = reply().body;
+  for (const std::string& text :
+       {std::string("\xFE Your request:\r\n"), std::string("\xFE was served as follows:\r\n"),
+        "\r\nFile name     Size      Description\r\n" + rule(12),
+        std::string("\xFE These could not be served:\r\n"),
+        "\r\nFile name     Reason\r\n" + rule(12)}) {
+    EXPECT_NE(body.find(text), std::string::npos) << text << "\n" << body;
+  }
+  EXPECT_EQ(sent_rows(), (Lines{"ALLFILES.TXT     12345  Magic request -> FILES",
+                                "n/a                  0  Mail request -> HELP",
+                                "SVC                     Service request",
+                                "OFF                     Service inactive"}));
+  EXPECT_EQ(failure_rows(), (Lines{"MISSING.ZIP   Nicht gefunden",
+                                   "GONE          Magic file not there",
+                                   "GONEMAIL      Mail text not there"}));
+}
+
 }  // namespace

@@ -132,6 +132,40 @@ TEST(ReportTest, SentTableHeadHasItsRuleOf77Columns) {
   EXPECT_EQ(lines[4].find("Groesse"), lines[5].find("  ") + 2);  // column 15
 }
 
+// The column words keep the columns of the rows below them; a word that
+// fills its column is followed by one blank.
+TEST(ReportTest, OwnColumnWordsKeepTheirColumns) {
+  struct Case {
+    const char* name;
+    const char* size;
+    std::string sent_columns;
+    std::string refused_columns;
+  } cases[] = {
+      {"Name", "Size", "Name          Size      Info\n", "Name          Why\n"},
+      {"Name of the file", "Size in bytes", "Name of the file Size in bytes Info\n",
+       "Name of the file Why\n"},
+      {"Thirteen char", "Ten chars!", "Thirteen char Ten chars! Info\n", "Thirteen char Why\n"},
+      {"", "", "                        Info\n", "              Why\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings texts;
+    texts.textcolname = c.name;
+    texts.textcolsize = c.size;
+    texts.textcolinfo = "Info";
+    texts.textcolreason = "Why";
+    texts.textsenthead = "Sent:";
+    texts.textrefusedhead = "Not sent:";
+    texts.textechohead = "Asked:";
+    EXPECT_EQ(request_echo_text(texts, {"A.ZIP"}), "\xFE Asked:\n\n  -->  A.ZIP");
+    EXPECT_EQ(sent_table_head_text(texts), "\n\n\xFE Sent:\n\n" + c.sent_columns + kRule12 +
+                                               "  " + kRule8 + "  " + kRule53 + "\n");
+    std::string refused = refusal_section_text(texts, {"A.ZIP         x\n"}, {});
+    EXPECT_EQ(refused, "\n\n\xFE Not sent:\n\n" + c.refused_columns + kRule12 + "  " +
+                           std::string(63, '\xC4') + "\nA.ZIP         x\n");
+  }
+}
+
 TEST(ReportTest, RefusalSectionListsRefusalsBeforeSpecialFailures) {
   const std::string head =
       "\n\n\xFE Der Request folgender Files konnte nicht durchgefuehrt werden:"
