@@ -98,6 +98,21 @@ void expect_english_sample_call_answered(const std::string& bin_dir,
   BoundedResult rules = run_bounded(system, {bin_dir + "/pktview", packets[1]}, kRunLimitSeconds);
   EXPECT_NE(rules.output.find("Enjoy the caf\xC3\xA9 at the pier!\n"), std::string::npos)
       << rules.output;
+  // The caller reads no German: no word of the fixed texts' defaults.
+  for (const char* word :
+       {"Dein", "Filerequest", "Anforderung", "Requestauftrag", "wurde", "ausgefuehrt",
+        "File-Name", "Groesse", "File-Info", "folgender", "durchgefuehrt", "Grund", "Entfaellt",
+        "Magic-Request", "Mail-Request", "Service-Request", "nicht", "z.Zt.", "vorhanden",
+        "verfuegbar"}) {
+    for (const BoundedResult* shown : {&report, &rules}) {
+      EXPECT_EQ(shown->output.find(word), std::string::npos) << word << "\n" << shown->output;
+    }
+  }
+  EXPECT_NE(report.output.find("Subject  Your file request\n"), std::string::npos);
+  EXPECT_NE(rules.output.find("Subject  Your request...\n"), std::string::npos);
+  EXPECT_NE(report.output.find("n/a                  0  Mail request -> RULES\n"),
+            std::string::npos)
+      << report.output;
   EXPECT_NE(read_file(system + "/VARNEK1.LOG").find(" - (NotNewer) README.TXT    \r\n"),
             std::string::npos);
 }
