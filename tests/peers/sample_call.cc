@@ -76,6 +76,7 @@ void expect_english_sample_call_answered(const std::string& bin_dir,
   EXPECT_EQ(built.output.find("???????"), std::string::npos) << built.output;
   BoundedResult checked = run_bounded(system, {bin_dir + "/varnek", "CFG"}, kRunLimitSeconds);
   EXPECT_EQ(checked.output.find("Codepage-437"), std::string::npos) << checked.output;
+  EXPECT_EQ(checked.output.find("ist kein Schl"), std::string::npos) << checked.output;
 
   BoundedResult call =
       run_bounded(system, {bin_dir + "/varnek", "call.srf", "1"}, kRunLimitSeconds);

@@ -15,6 +15,8 @@ TEST(ConfigCheckTest, NearestKeyIsAtMostTwoEditsAway) {
       {"LOGFLE", "LOGFILE"},         // one missing
       {"TEMPDIRR", "TEMPDIR"},       // one too many
       {"ULIMITFILE", "ULIMITFILES"},
+      {"TEXTMAILNAM", "TEXTMAILNAME"},
+      {"LOGUTF", "LOGUTF8"},
       {"HDINDEX", ""},               // four away
       {"FOO", ""},
       {"", ""},
