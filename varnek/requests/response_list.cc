@@ -16,8 +16,8 @@ namespace {
 constexpr char kMadeForCallMark[] = "^";
 constexpr char kBinkdMadeForCallMark[] = "=";
 constexpr char kToSendMark[] = "+";
-// binkd ends the path of a line at the first of these.
-constexpr char kMailerCuts[] = " \t";
+// binkd ends the path of a line at the first white space.
+constexpr char kMailerCuts[] = " \t\n\v\f\r";
 
 constexpr char kResponseListWriteError[] =
     "\nErr:     Responselist %s nicht geschrieben !\n";
