@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/quoted_name.h"
 #include "common/text.h"
 
 namespace {
@@ -88,8 +89,9 @@ std::size_t take_upper_name(std::string_view name, std::string& out, bool& has_t
 }
 
 // An entry whose name carries a directory: a new path record whenever the
-// directory differs from the one before it in this list file.
-void take_directory_entry(std::string_view line, std::size_t blank,
+// directory differs from the one before it in this list file. The
+// description is what follows the name, trimmed.
+void take_directory_entry(std::string_view name, std::string_view rest,
                           std::size_t separator, const ListArea& area,
                           ListCounters& counters, ListFileState& state,
                           PieceRecords& out) {
@@ -97,7 +99,7 @@ void take_directory_entry(std::string_view line, std::size_t blank,
   std::string_view directory = std::string_view(out.main.name).substr(0, separator);
   if (directory != state.remembered_directory) {
     state.remembered_directory.assign(directory);
-    state.raw_directory.assign(line.substr(0, separator));
+    state.raw_directory.assign(name.substr(0, separator));
     ++counters.path_count;
     out.has_path = true;
     out.path.path.assign(directory);
@@ -114,20 +116,23 @@ void take_directory_entry(std::string_view line, std::size_t blank,
   }
   out.main.path_no = counters.path_count;
   if (area.long_names) {
-    std::string_view name = line.substr(separator, blank - separator);
-    out.has_long_name = needs_long_name(name);
-    if (out.has_long_name) out.long_name.assign(name);
+    std::string_view file_name = name.substr(separator);
+    out.has_long_name = needs_long_name(file_name);
+    if (out.has_long_name) out.long_name.assign(file_name);
   }
 
-  out.desc = rtrimmed(ltrimmed(line.substr(blank)));
+  out.desc = rtrimmed(ltrimmed(rest));
 }
 
 // An entry named without a directory: the area's own path record, and the
-// description from the configured column on, as it stands. A name that ends
-// at a tab or at the line's end has what follows it as its description: a
-// column means nothing after a tab.
-void take_plain_entry(std::string_view line, std::size_t blank, const ListArea& area,
-                      ListCounters& counters, PieceRecords& out) {
+// description from the configured column of the line on, as it stands. A
+// name that ends at a tab or at the line's end has what follows it as its
+// description: a column means nothing after a tab. So has a long name that
+// the long-name index keeps, and a quoted name: their length is no
+// column's.
+void take_plain_entry(std::string_view line, std::string_view name, std::string_view rest,
+                      bool quoted, const ListArea& area, ListCounters& counters,
+                      PieceRecords& out) {
   ++counters.file_count;
   if (out.main.name.size() > kMaxPlainName) {
     if (!area.long_names) out.finding = ListFinding::kNameCut;
@@ -135,13 +140,12 @@ void take_plain_entry(std::string_view line, std::size_t blank, const ListArea& 
   }
   out.main.path_no = area.path_no;
   if (area.long_names) {
-    std::string_view name = line.substr(0, blank);
     out.has_long_name = needs_long_name(name);
     if (out.has_long_name) out.long_name.assign(name);
   }
 
-  if (blank == line.size() || line[blank] == '\t') {
-    out.desc = ltrimmed(line.substr(blank));
+  if (quoted || out.has_long_name || rest.empty() || rest.front() == '\t') {
+    out.desc = ltrimmed(rest);
     return;
   }
   std::size_t column = static_cast<std::size_t>(area.desc_column);
@@ -151,7 +155,8 @@ void take_plain_entry(std::string_view line, std::size_t blank, const ListArea& 
 }  // namespace
 
 bool needs_long_name(std::string_view name) {
-  if (name.size() > kMaxPlainName) return true;
+  // a blank (only a quoted name holds one) has no 8.3 form
+  if (name.size() > kMaxPlainName || name.find(' ') != std::string_view::npos) return true;
   std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return name.size() > kMaxNamePart;
   return dot > kMaxNamePart ||
@@ -180,27 +185,36 @@ void parse_list_piece(std::string_view piece, const ListArea& area,
 
   // The line is looked at where it was read; only the name is copied.
   std::string_view line = rtrimmed(ltrimmed(cut));
-  std::size_t name_end = line.find(' ');
-  if (area.unix_lists) name_end = std::min(name_end, line.substr(0, name_end).find('\t'));
-  if (name_end == std::string_view::npos) {
-    // a name without a description is indexed only as Unix lists write it
-    if (!area.unix_lists) {
-      out.finding = ListFinding::kNoBlank;
-      return;
-    }
-    name_end = line.size();
+  std::string_view name;
+  std::string_view rest;
+  QuotedName quoted;
+  bool is_quoted = take_quoted_name(line, quoted);
+  if (is_quoted) {
+    // a quoted name is taken whole, blanks and tabs included
+    name = quoted.name;
+    rest = line.substr(quoted.end);
+  } else {
+    std::size_t name_end = line.find(' ');
+    if (area.unix_lists) name_end = std::min(name_end, line.substr(0, name_end).find('\t'));
+    if (name_end == std::string_view::npos) name_end = line.size();
+    name = line.substr(0, name_end);
+    rest = line.substr(name_end);
   }
-  std::string_view name = line.substr(0, name_end);
+  if (rest.empty() && !area.unix_lists) {
+    // a name without a description is indexed only as Unix lists write it
+    out.finding = ListFinding::kNoBlank;
+    return;
+  }
 
   bool has_tab = false;
   std::size_t separator = take_upper_name(name, out.main.name, has_tab);
   if (separator > 0) {
-    take_directory_entry(line, name_end, separator, area, counters, state, out);
+    take_directory_entry(name, rest, separator, area, counters, state, out);
   } else {
-    take_plain_entry(line, name_end, area, counters, out);
+    take_plain_entry(line, name, rest, is_quoted, area, counters, out);
   }
-  // a tab in the name is the cause of any cut as well
-  if (has_tab) out.finding = ListFinding::kTabInName;
+  // a tab in the name is the cause of any cut as well; in quotes it is meant
+  if (has_tab && !is_quoted) out.finding = ListFinding::kTabInName;
   out.has_file = true;
   out.main.desc_no = counters.file_count;
   out.main.on_cd = area.on_cd;

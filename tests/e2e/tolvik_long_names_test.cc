@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/index_records.h"
 #include "common/long_name_index.h"
 #include "harness.h"
 
@@ -62,26 +63,45 @@ LongEntry path_entry(int32_t number, const std::string& text) {
   return {LongEntryKind::kPath, {number, text}};
 }
 
+// The texts of a description index, record by record.
+Lines desc_texts(const std::string& bytes) {
+  Lines texts;
+  for (std::size_t at = 0; at + kDescRecordSize <= bytes.size(); at += kDescRecordSize) {
+    texts.push_back(decode_desc_record(bytes.data() + at).text);
+  }
+  return texts;
+}
+
 TEST(TolvikLongNamesE2E, ClassicFilesStayTheSameAndLongOnesAreAdded) {
   // Path records of -H: 1 FILES\LONG\, 2 \SUB\DIR\, 3 the deep \xxx\, 4 the
   // deep area. Main records: FOO.ZIP, infozip, VeryLongName, a.b.c, binkd,
   // B.ZIP, TIEF.ZIP, DEEP.ZIP. Names keep their case, list-file directories
   // too; the area's directory is upper case like every tolvik.cfg line.
+  // The main and path index stay as without the key; a long name without a
+  // directory has its description after the name, not from the column.
   struct Case {
     const char* option;
-    Lines classic;  // the three files of the set
-    Lines keyed;    // the same with the long-name index, which the key of
-                    // the other mode does not make
+    Lines classic;  // the main and the path index
+    const char* desc;
+    Lines plain_descs;  // the description index without the key
+    Lines keyed_descs;  // and with it
+    Lines keyed;        // the files with the long-name index, which the key
+                        // of the other mode does not make
     const char* long_name;
     std::string long_index;
   } cases[] = {
-      {"-H", {"MAIN.IDX", "PATH.IDX", "DESC.IDX"},
+      {"-H", {"MAIN.IDX", "PATH.IDX"}, "DESC.IDX",
+       {" Kurz", "tar.gz Langer Name", " Zwoelf ohne Punkt", " Zwei Punkte",
+        "Mit Verzeichnis", "Gleiches Verzeichnis", "Tiefes Verzeichnis", " Tief unten"},
+       {" Kurz", "Langer Name", "Zwoelf ohne Punkt", "Zwei Punkte", "Mit Verzeichnis",
+        "Gleiches Verzeichnis", "Tiefes Verzeichnis", " Tief unten"},
        {"DESC.IDX", "LONG.IDX", "MAIN.IDX", "PATH.IDX"}, "idx/LONG.IDX",
        long_file({main_entry(2, "infozip-3.0.tar.gz"), main_entry(3, "VeryLongName"),
                   main_entry(4, "a.b.c"), main_entry(5, "binkd-1.1a-115.src.tar.gz"),
                   path_entry(3, "\\" + std::string(120, 'x') + "\\"),
                   path_entry(4, "FILES\\" + std::string(100, 'D') + "\\")})},
-      {"-C", {"CD.IDX", "CDPATH.IDX", "CDDESC.IDX"},
+      {"-C", {"CD.IDX", "CDPATH.IDX"}, "CDDESC.IDX", {"4.iso Abbild", " Kurz"},
+       {"Abbild", " Kurz"},
        {"CD.IDX", "CDDESC.IDX", "CDLONG.IDX", "CDPATH.IDX"}, "idx/CDLONG.IDX",
        long_file({main_entry(1, "cd-image-2024.iso")})},
   };
@@ -110,6 +130,8 @@ TEST(TolvikLongNamesE2E, ClassicFilesStayTheSameAndLongOnesAreAdded) {
       EXPECT_FALSE(plain.read("idx/" + name).empty());
       EXPECT_EQ(keyed.read("idx/" + name), plain.read("idx/" + name));
     }
+    EXPECT_EQ(desc_texts(plain.read(std::string("idx/") + c.desc)), c.plain_descs);
+    EXPECT_EQ(desc_texts(keyed.read(std::string("idx/") + c.desc)), c.keyed_descs);
     EXPECT_EQ(keyed.read(c.long_name), c.long_index);
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "varnek/requests/request_line.h"
 #include "varnek/run/log.h"
 #include "varnek/run/run.h"
 
@@ -34,11 +35,7 @@ class SpecialNamesTest : public ::testing::Test {
   }
 
   void add_requests(std::initializer_list<const char*> lines) {
-    for (const char* line : lines) {
-      Request request;
-      request.report_name = request.match_name = line;
-      run_.tables.requests.push_back(request);
-    }
+    for (const char* line : lines) run_.tables.requests.push_back(request_of_line(line));
   }
   // A file in the scratch directory; returns its path text.
   std::string make_file(const std::string& name, std::size_t size = 10) const {
@@ -68,6 +65,9 @@ TEST_F(SpecialNamesTest, CandidateIsTheRequestWithoutPasswordAndNothingElse) {
       {"FILES", true},      {"FILES !ANY", true},  // the entry has no password
       {"FILES XYZ", false},  // other text after a blank: not a special name
       {"FILE", false},      {"FILES.ZIP", false},
+      // A quoted name is the special name only when it is that name alone.
+      {"\"FILES\"", true},   {"\"FILES\" !ANY", true},
+      {"\"FILES XYZ\"", false}, {"\"FILES !ANY\"", false},
   };
   std::string target = make_file("allfiles.txt");
   for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST_F(SpecialNamesTest, CandidateIsTheRequestWithoutPasswordAndNothingElse) {
       EXPECT_EQ(r.match_name, kServedMarker);
       EXPECT_EQ(r.outcome, RequestOutcome::kDone);
     } else {
-      EXPECT_EQ(r.match_name, c.request);
+      EXPECT_EQ(r.match_name, request_of_line(c.request).match_name);
       EXPECT_EQ(r.outcome, RequestOutcome::kNotSend);
     }
   }
@@ -96,6 +96,7 @@ TEST_F(SpecialNamesTest, EntryPasswordMustEqualTheRequestPassword) {
       {"SECRET", "FILES !SECRET", false}, {"SECRET", "FILES !WRONG", true},
       {"SECRET", "FILES", true},          {"SECRET", "FILES !SECRETX", true},
       {"", "FILES !SECRET", false},
+      {"SECRET", "\"FILES\" !SECRET", false}, {"SECRET", "\"FILES\"", true},
   };
   std::string target = make_file("allfiles.txt");
   for (const Case& c : cases) {
@@ -124,7 +125,7 @@ TEST_F(SpecialNamesTest, EntryPasswordMustEqualTheRequestPassword) {
     }
   }
   // Only the served cases put the file on the response list.
-  EXPECT_EQ(response_list(), target + "\r\n" + target + "\r\n");
+  EXPECT_EQ(response_list(), target + "\r\n" + target + "\r\n" + target + "\r\n");
 }
 
 // Entry and request passwords are cut to one width, and the blanks before

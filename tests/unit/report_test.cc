@@ -112,6 +112,25 @@ TEST(ReportTest, ResponseLinesForEveryMailerKind) {
   }
 }
 
+// binkd ends a line's path at its first white space; the other kinds read
+// the line whole.
+TEST(ReportTest, WhiteSpaceInAPathOnlyBinkdCuts) {
+  ::Run run;
+  for (const char* path : {"/f/my file.lha", "/my dir/A.ZIP", "/f/a\tb", "/f/a\rb", "/f/a\vb"}) {
+    SCOPED_TRACE(path);
+    run.settings.mailer = MailerKind::kBinkd;
+    EXPECT_FALSE(mailer_reads_whole(run, path));
+    for (MailerKind other : {MailerKind::kPlain, MailerKind::kBinkley, MailerKind::kXenia}) {
+      run.settings.mailer = other;
+      EXPECT_TRUE(mailer_reads_whole(run, path));
+    }
+  }
+  run.settings.mailer = MailerKind::kBinkd;
+  EXPECT_TRUE(mailer_reads_whole(run, "/f/A.ZIP"));
+  EXPECT_EQ(name_for_mailer(" my\tfile \r\n.lha"), "_my_file___.lha");
+  EXPECT_EQ(name_for_mailer("A.ZIP"), "A.ZIP");
+}
+
 TEST(ReportTest, RequestEchoShowsLinesWithoutPasswords) {
   EXPECT_EQ(request_echo_text(Settings{}, {}), "\xFE Dein Requestauftrag:\n");
   EXPECT_EQ(request_echo_text(Settings{}, {"FILES", "ALLFILES !GEHEIM", "", "A.ZIP !X !Y"}),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "varnek/records/request_tables.h"
 #include "varnek/requests/request_loop.h"
 #include "varnek/run/run.h"
 
@@ -98,6 +99,68 @@ TEST(RequestLineTest, PasswordPartIsSplitAtTheFirstBlankAndBang) {
     std::string text = c.text;
     EXPECT_EQ(take_password(text), c.password);
     EXPECT_EQ(text, c.has ? c.name : c.text);
+  }
+}
+
+// A line that begins with a name in double quotes requests that name,
+// blanks and all, with the password and the time after it; any other line
+// is read as without quotes. "Cut" is the request after every cut a try
+// makes, "password" what the passes take as its password, "shown" the
+// line in the request echo.
+TEST(RequestLineTest, QuotedNames) {
+  struct Case {
+    const char* raw;
+    std::string text;  // the accepted line; empty: not kept
+    bool quoted;
+    std::string cut;
+    std::string password;
+    std::string shown;
+    bool newer_only;
+  } cases[] = {
+      {"\"my file.lha\" !pw +123", "\"MY FILE.LHA\" !PW", true, "MY FILE.LHA", "PW",
+       "\"MY FILE.LHA\"", true},
+      {"  \"my file.lha\"  ", "\"MY FILE.LHA\"", true, "MY FILE.LHA", "", "\"MY FILE.LHA\"",
+       false},
+      {"\"a !b.zip\" !pw", "\"A !B.ZIP\" !PW", true, "A !B.ZIP", "PW", "\"A !B.ZIP\"", false},
+      {"\"a, b.zip\" !pw,x", "\"A, B.ZIP\" !PW", true, "A, B.ZIP", "PW", "\"A, B.ZIP\"",
+       false},
+      {"\"a b\" mehr !pw -5", "\"A B\" MEHR !PW", true, "A B", "PW", "\"A B\" MEHR", false},
+      {"\"foo.zip\"\t!pw", "\"FOO.ZIP\"\t!PW", true, "FOO.ZIP", "", "\"FOO.ZIP\"\t!PW",
+       false},
+      // Read as without quotes: left open, more after the closing quote,
+      // nothing in them, no blank before the password.
+      {"\"my file.lha !pw", "\"MY FILE.LHA !PW", false, "\"MY", "PW", "\"MY FILE.LHA", false},
+      {"\"my\"x.zip !pw", "\"MY\"X.ZIP !PW", false, "\"MY\"X.ZIP", "PW", "\"MY\"X.ZIP",
+       false},
+      {"\"\" !pw", "\"\" !PW", false, "\"\"", "PW", "\"\"", false},
+      {"\"my file.lha\"!pw", "\"MY FILE.LHA\"!PW", false, "\"MY", "", "\"MY FILE.LHA\"!PW",
+       false},
+      {"plain.zip !pw", "PLAIN.ZIP !PW", false, "PLAIN.ZIP", "PW", "PLAIN.ZIP", false},
+      // What is not kept without quotes is not kept in them.
+      {"\"c:x y.zip\"", "", false, "", "", "", false},
+      {"\"..\\x y.zip\"", "", false, "", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    std::string line;
+    UpdateTime time;
+    ASSERT_EQ(request_line_of(c.raw, line, time), !c.text.empty());
+    if (c.text.empty()) continue;
+    EXPECT_EQ(line, c.text);
+    EXPECT_EQ(time.newer_only, c.newer_only);
+    EXPECT_EQ(without_password(line), c.shown);
+    Request request = request_of_line(line);
+    EXPECT_EQ(request.quoted, c.quoted);
+    EXPECT_EQ(request_settled(request), c.quoted || line.find(' ') == std::string::npos);
+    std::string password =
+        request.quoted ? request.password : take_password(request.report_name);
+    while (cut_request(request)) {
+    }
+    EXPECT_EQ(request.match_name, c.cut);
+    EXPECT_EQ(password, c.password);
+    if (c.quoted) {
+      EXPECT_EQ(request.report_name, c.cut);
+    }
   }
 }
 

@@ -296,7 +296,7 @@ TEST(TolvikListLineTest, FindingsAndUnixLists) {
       {"a name after a directory cut", "\\D\\ABCDEFGHIJ.ZIP Text\n", false, false,
        "ABCDEFGHIJ.ZI|Text", ListFinding::kNameCut},
       {"a cut name that the long-name index keeps", "VERYLONGNAME.ZIP Text\n", false, true,
-       "VERYLONGNAME|.ZIP Text", ListFinding::kNone},
+       "VERYLONGNAME|Text", ListFinding::kNone},
       {"Unix: a tab separates, what follows is the description", "foo.zip\t\tEin Text \r\n",
        true, false, "FOO.ZIP|Ein Text", ListFinding::kNone},
       {"Unix: a blank keeps the column", "FOO.ZIP      Text\n", true, false, "FOO.ZIP| Text",
@@ -322,6 +322,97 @@ TEST(TolvikListLineTest, FindingsAndUnixLists) {
     EXPECT_EQ(entry, c.entry);
     EXPECT_EQ(out.finding, c.finding);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One piece with and without a long-name index: the entry it gives
+// ("NAME|DESC", empty for none), its long name ("" for none) and what is
+// reported of it.
+struct EntryCase {
+  const char* what;
+  std::string piece;
+  bool long_names;
+  bool unix_lists;
+  std::string entry;
+  std::string long_name;
+  ListFinding finding = ListFinding::kNone;
+};
+
+void check_entries(const std::vector<EntryCase>& cases) {
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListArea area;
+    area.path_no = 1;
+    area.long_names = c.long_names;
+    area.unix_lists = c.unix_lists;
+    ListCounters counters{1, 0};
+    ListFileState state;
+    PieceRecords out;
+    parse_list_piece(c.piece, area, counters, state, out);
+    std::string entry = out.has_file ? out.main.name + "|" + std::string(out.desc) : "";
+    EXPECT_EQ(entry, c.entry);
+    EXPECT_EQ(out.has_long_name ? out.long_name : "", c.long_name);
+    EXPECT_EQ(out.finding, c.finding);
+  }
+}
+
+// A name the long-name index keeps has its description after it; every
+// other entry, and every entry without the index, keeps the column.
+TEST(TolvikListLineTest, DescriptionAfterALongName) {
+  const std::string deb = "crashmail_1.7-4_amd64.deb  crashmail Debian package\n";
+  check_entries({
+      {"a long name, the index kept", deb, true, false,
+       "CRASHMAIL_1.|crashmail Debian package", "crashmail_1.7-4_amd64.deb"},
+      {"a long name, no index", deb, false, false,
+       "CRASHMAIL_1.|7-4_amd64.deb  crashmail Debian package", "", ListFinding::kNameCut},
+      {"an 8.3 name keeps the column", "FOO.ZIP      Kurz\n", true, false, "FOO.ZIP| Kurz", ""},
+      {"a name of 12 without an 8.3 form", "a.b.c        Zwei Punkte\n", true, false,
+       "A.B.C|Zwei Punkte", "a.b.c"},
+      {"a short long name, one blank", "VeryLongName X\n", true, false, "VERYLONGNAME|X",
+       "VeryLongName"},
+      {"the blanks and tabs after it go, a trailing tab stays",
+       "infozip-3.0.tar.gz \t  Info-ZIP\t\n", true, false, "INFOZIP-3.0.|Info-ZIP\t",
+       "infozip-3.0.tar.gz"},
+      {"Unix lists: after the tab", "infozip-3.0.tar.gz\tInfo-ZIP\n", true, true,
+       "INFOZIP-3.0.|Info-ZIP", "infozip-3.0.tar.gz"},
+      {"Unix lists: a long name alone", "infozip-3.0.tar.gz\n", true, true, "INFOZIP-3.0.|",
+       "infozip-3.0.tar.gz"},
+      {"after a directory as before", "\\D\\infozip-3.0.tar.gz   Info\n", true, false,
+       "INFOZIP-3.0.T|Info", "infozip-3.0.tar.gz"},
+  });
+}
+
+// A name in double quotes is taken whole; a quote that does not close
+// before a blank leaves the line as it reads without quotes.
+TEST(TolvikListLineTest, QuotedNames) {
+  check_entries({
+      {"blanks in the name, the index kept", "\"my file.lha\"  Meine Datei\n", true, false,
+       "MY FILE.LHA|Meine Datei", "my file.lha"},
+      {"no index: the name as it fits", "\"my file.lha\"  Meine Datei\n", false, false,
+       "MY FILE.LHA|Meine Datei", ""},
+      {"no index: a longer one is cut", "\"a long name.tar.gz\" Text\n", false, false,
+       "A LONG NAME.|Text", "", ListFinding::kNameCut},
+      {"an 8.3 name in quotes", "\"foo.zip\" Text\n", true, false, "FOO.ZIP|Text", ""},
+      {"a tab in the quotes is meant", "\"a\tb.txt\" Text\n", false, false, "A\tB.TXT|Text", ""},
+      {"a tab after the quotes separates", "\"my file.lha\"\tText\n", true, false,
+       "MY FILE.LHA|Text", "my file.lha"},
+      {"with a directory", "\"\\Sub Dir\\my file.lha\" Text\n", true, false,
+       "MY FILE.LHA|Text", "my file.lha"},
+      {"alone in a classic list", "\"my file.lha\"\n", true, false, "", "",
+       ListFinding::kNoBlank},
+      {"alone in a Unix list", "\"my file.lha\"\n", true, true, "MY FILE.LHA|", "my file.lha"},
+      {"a quote left open", "\"my file.lha Text\n", true, false, "\"MY| Text", ""},
+      {"more after the closing quote", "\"my\"file.lha Text\n", true, false,
+       "\"MY\"FILE.LHA| Text", ""},
+      {"empty quotes", "\"\" Text\n", true, false, "\"\"|", ""},
+  });
+  // The directory in the quotes gives the path record, blanks and all.
+  check({{"a quoted name with a directory",
+          {"\"\\Sub Dir\\a b.zip\" Eins\n", "\"\\Sub Dir\\c.zip\" Zwei\n"},
+          {"P:\\SUB DIR\\|PW|2", "M:A B.ZIP|2|1|1", "D:Eins", "M:C.ZIP|2|2|1", "D:Zwei"}}});
 }
 
 }  // namespace

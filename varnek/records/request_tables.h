@@ -45,6 +45,9 @@ struct Request {
   RequestOutcome outcome = RequestOutcome::kNotSend;
   std::string password;    // taken once from report_name, then kept
   UpdateTime update;       // the time of its first line
+  // The line named it in double quotes: match_name and report_name are the
+  // name alone, blanks and all, never cut; password is taken from the line.
+  bool quoted = false;
 };
 
 struct RequestTables {

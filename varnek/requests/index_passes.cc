@@ -44,8 +44,9 @@ void size_list(Run& run, std::vector<T>& list, std::size_t size) {
 }
 
 // Takes the request's password once, while its text still holds one; a
-// password taken before stays.
+// password taken before stays, as does a quoted request's.
 void take_request_password(Request& request) {
+  if (request.quoted) return;
   if (has_password(request.report_name)) request.password = take_password(request.report_name);
 }
 
@@ -147,7 +148,7 @@ IndexPassRules::IndexPassRules(Run& run, const PassLimits& limits)
   for (std::size_t k = 0; k < count; ++k) {
     // A request without a blank is never cut: it is settled before its
     // first try.
-    states_[k].settled = run.tables.requests[k].match_name.find(' ') == std::string::npos;
+    states_[k].settled = request_settled(run.tables.requests[k]);
     states_[k].refused = run.tables.requests[k].outcome == RequestOutcome::kMaxOpen;
     describe(k);
   }
@@ -178,7 +179,7 @@ IndexPassRules::TryResult IndexPassRules::try_request(ScanRecord& record, std::s
   if (state.refused) return TryResult::kNextRequest;
   if (!state.settled) {
     if (cut_request(request)) describe(k);
-    state.settled = request.match_name.find(' ') == std::string::npos;
+    state.settled = request_settled(request);
   }
   if (state.noreq) {
     request.outcome = RequestOutcome::kNoReq;

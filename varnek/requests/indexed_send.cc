@@ -67,13 +67,22 @@ RequestOutcome send_indexed_file(Run& run, const MainIndexRecord& record,
   if (size < 0) size = 0;
   file.close();
   // A CD file goes out as a copy on the hard disk; a copy that fails is
-  // not sent, like a file missing on disk.
+  // not sent, like a file missing on disk. So does a file whose path the
+  // mailer would cut at a blank, under a name without blanks; without a
+  // TEMPDIR it cannot be sent.
   std::string staged_name;
   const std::string* listed_name = &full_name;
   ListedFile kind = ListedFile::kToSend;
-  if (record.on_cd == 1 && !run.settings.tempdir.empty()) {
+  // (resolving a path text puts no blank into it)
+  bool cut_by_mailer = !mailer_reads_whole(run, host.empty() ? full_name : host);
+  if (cut_by_mailer && run.settings.tempdir.empty()) {
+    report_missing_file(run, full_name);
+    return RequestOutcome::kNotSend;
+  }
+  if (cut_by_mailer || (record.on_cd == 1 && !run.settings.tempdir.empty())) {
     staged_name = full_name;
-    if (!stage_cd_file(run, full_name, name, staged_name)) return RequestOutcome::kNotSend;
+    std::string copy_name = cut_by_mailer ? name_for_mailer(name) : name;
+    if (!stage_cd_file(run, full_name, copy_name, staged_name)) return RequestOutcome::kNotSend;
     listed_name = &staged_name;
     kind = ListedFile::kMadeForCall;
     host.clear();

@@ -45,7 +45,10 @@ constexpr PassForm kPasses[] = {
 std::size_t find_request(const Run& run, const std::string& name) {
   const std::vector<Request>& requests = run.tables.requests;
   for (std::size_t k = 0; k < requests.size(); ++k) {
-    if (without_password(requests[k].match_name) == name) return k;
+    const Request& request = requests[k];
+    std::string_view asked =
+        request.quoted ? std::string_view(request.match_name) : without_password(request.match_name);
+    if (asked == name) return k;
   }
   return requests.size();
 }
@@ -54,6 +57,7 @@ std::size_t find_request(const Run& run, const std::string& name) {
 // request is cut before its first blank. An entry's password is cut to the
 // same width, so that every entry password can be given.
 std::string take_request_password(Request& request) {
+  if (request.quoted) return request.password;
   if (has_password(request.report_name)) return take_password(request.report_name);
   std::size_t blank = request.report_name.find(' ');
   if (blank != std::string::npos) request.report_name.erase(blank);

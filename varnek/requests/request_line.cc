@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "common/quoted_name.h"
 #include "common/text.h"
 #include "varnek/records/request_tables.h"
 
@@ -26,6 +27,13 @@ int64_t read_seconds(std::string_view digits) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the text after a quoted name at the head of text begins; 0 for a
+// text that begins with none.
+std::size_t after_quoted_name(std::string_view text) {
+  QuotedName quoted;
+  return take_quoted_name(text, quoted) ? quoted.end : 0;
+}
 
 // The text from position at on (empty past its end).
 std::string rest_from(std::string_view text, std::size_t at) {
@@ -69,9 +77,29 @@ bool request_line_of(std::string_view raw_line, std::string& line, UpdateTime& t
   if (line.find_first_of(":\\") != std::string::npos) return false;
   if (line.empty()) return false;
   text_upper(line);
-  std::size_t comma = line.find(',');
+  std::size_t comma = line.find(',', after_quoted_name(line));
   if (comma != std::string::npos) line.erase(comma);
   return true;
+}
+
+Request request_of_line(const std::string& line) {
+  Request request;
+  QuotedName quoted;
+  if (!take_quoted_name(line, quoted)) {
+    request.report_name = line;
+    request.match_name = line;
+    return request;
+  }
+  request.quoted = true;
+  request.match_name = std::string(quoted.name);
+  request.report_name = request.match_name;
+  std::string rest = rest_from(line, quoted.end);
+  request.password = take_password(rest);
+  return request;
+}
+
+bool request_settled(const Request& request) {
+  return request.quoted || request.match_name.find(' ') == std::string::npos;
 }
 
 bool has_password(std::string_view text) {
@@ -79,7 +107,7 @@ bool has_password(std::string_view text) {
 }
 
 std::string_view without_password(std::string_view text) {
-  return text.substr(0, text.find(kPasswordMark));
+  return text.substr(0, text.find(kPasswordMark, after_quoted_name(text)));
 }
 
 std::string take_password(std::string& text) {
@@ -92,6 +120,7 @@ std::string take_password(std::string& text) {
 }
 
 bool cut_request(Request& request) {
+  if (request.quoted) return false;
   std::size_t mark = request.match_name.find(kPasswordMark);
   if (mark != std::string::npos) {
     request.match_name.erase(mark);

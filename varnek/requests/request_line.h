@@ -1,4 +1,5 @@
-// The request-line grammar: NAME [!PASSWORD] [+TIME], its widths, and the
+// The request-line grammar: NAME [!PASSWORD] [+TIME] ("NAME" in double
+// quotes may hold blanks), its widths, and the
 // same name-and-password split for the special-name entries of varnek.cfg.
 #pragma once
 
@@ -29,14 +30,26 @@ UpdateTime take_update_time(std::string& line);
 
 // The request a piece of the request list gives: its control characters
 // (but tab) made blanks, trimmed, its update time taken off into time,
-// upper-cased and cut at its first comma; false for a line that is not kept
+// upper-cased and cut at its first comma (after a quoted name: a comma in
+// the quotes is part of the name); false for a line that is not kept
 // (empty, or holding ":" or "\\").
 bool request_line_of(std::string_view raw_line, std::string& line, UpdateTime& time);
+
+// The distinct request a kept line gives. A line that begins with a quoted
+// name (common/quoted_name.h) requests that name, its blanks included, with
+// the password of a password part after it; any other line is the request
+// text itself, cut later as it is tried.
+Request request_of_line(const std::string& line);
+
+// Whether a further cut_request changes nothing: a quoted request, or one
+// without a blank.
+bool request_settled(const Request& request);
 
 // Whether text holds a password part (a blank and "!").
 bool has_password(std::string_view text);
 
-// The text before its password part, or all of it.
+// The text before its password part, or all of it. In a line that begins
+// with a quoted name the password part is looked for after the name.
 std::string_view without_password(std::string_view text);
 
 // Cuts text before its password part and returns the password after it,
@@ -44,7 +57,8 @@ std::string_view without_password(std::string_view text);
 std::string take_password(std::string& text);
 
 // Cuts a request before it is tried: match_name before its password part,
-// or else both texts before their first blank. True when match_name changed.
+// or else both texts before their first blank. True when match_name changed;
+// a quoted request is never cut.
 bool cut_request(Request& request);
 
 // One MAGIC, REQUESTMAIL or SERVICE entry: "NAME TARGET [!PASSWORD]".

@@ -131,7 +131,8 @@ void make_refusal_list(Run& run) {
   for (Request& request : run.tables.requests) {
     const RefusalForm* form = refusal_form(request.outcome);
     if (form == nullptr) continue;  // served
-    request.report_name = std::string(without_password(request.report_name));
+    // a quoted name is shown whole; its password was never part of it
+    if (!request.quoted) request.report_name = std::string(without_password(request.report_name));
     std::string line = request.report_name;
     // A long name and its reason must not run together.
     bool keep_blank =
@@ -198,9 +199,7 @@ void build_distinct_requests(Run& run) {
       memory_error(run, kRequestTag);
     }
     if (!is_new) continue;
-    Request request;
-    request.report_name = line;
-    request.match_name = line;
+    Request request = request_of_line(line);
     // Lines that differ only in their time are one request, with the
     // time of the first.
     request.update = accepted.time;

@@ -16,6 +16,8 @@ namespace {
 constexpr char kMadeForCallMark[] = "^";
 constexpr char kBinkdMadeForCallMark[] = "=";
 constexpr char kToSendMark[] = "+";
+// binkd ends the path of a line at the first white space.
+constexpr char kMailerCuts[] = " \t\n\v\f\r";
 
 constexpr char kResponseListWriteError[] =
     "\nErr:     Responselist %s nicht geschrieben !\n";
@@ -49,6 +51,19 @@ std::string listed_line(const Run& run, std::string_view path_text,
 }
 
 }  // namespace
+
+bool mailer_reads_whole(const Run& run, std::string_view host_file) {
+  return run.settings.mailer != MailerKind::kBinkd ||
+         host_file.find_first_of(kMailerCuts) == std::string_view::npos;
+}
+
+std::string name_for_mailer(std::string_view name) {
+  std::string safe(name);
+  for (char& c : safe) {
+    if (std::string_view(kMailerCuts).find(c) != std::string_view::npos) c = '_';
+  }
+  return safe;
+}
 
 std::string response_line(const Run& run, std::string_view host_file,
                           ListedFile kind) {

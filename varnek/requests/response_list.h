@@ -18,6 +18,15 @@ enum class ListedFile {
 std::string response_line(const Run& run, std::string_view host_file,
                           ListedFile kind);
 
+// Whether the mailer reads a line naming the host file as that one file:
+// binkd (mailer kind BINKD) reads a line only up to its first white space
+// (blank, tab, CR, LF, VT, FF).
+bool mailer_reads_whole(const Run& run, std::string_view host_file);
+
+// The name a file goes out under when the mailer would cut its path: each
+// white-space byte made "_".
+std::string name_for_mailer(std::string_view name);
+
 // Appends one line for the file (given as the system's path text; the line
 // names its resolved host path, made absolute), in one write on the list
 // held since create_response_list, or else on the list opened for it. False
