@@ -168,3 +168,22 @@ std::size_t utf8_block_to_cp437(char* bytes, std::size_t length, bool at_end,
   }
   return out;
 }
+
+bool decode_utf8(std::string_view bytes, std::u32string& out) {
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (at[i] < 0x80) {
+      out += static_cast<char32_t>(at[i++]);
+      continue;
+    }
+    unsigned char low = 0, high = 0;
+    int size = sequence_length(at[i], low, high);
+    if (size == 0 || i + static_cast<std::size_t>(size) > bytes.size()) return false;
+    long code = decode(at + i, size);
+    if (code < 0) return false;
+    out += static_cast<char32_t>(code);
+    i += static_cast<std::size_t>(size);
+  }
+  return true;
+}

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The Unicode code point of a code page 437 byte (ASCII bytes as they are).
@@ -43,3 +45,7 @@ class Utf8Scan {
 std::size_t utf8_block_to_cp437(char* bytes, std::size_t length, bool at_end,
                                 std::size_t& keep_from,
                                 std::vector<std::size_t>& replaced);
+
+// The code points of bytes that are UTF-8 as a whole, appended to out;
+// false when they are not (out then holds what came before the fault).
+bool decode_utf8(std::string_view bytes, std::u32string& out);
