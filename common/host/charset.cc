@@ -105,6 +105,13 @@ int cp437_byte_of(char32_t code) {
   return -1;
 }
 
+char32_t cp437_glyph_character(char32_t code) {
+  for (const Alias& alias : kAliases) {
+    if (alias.code == code) return kCp437High[alias.byte - 0x80];
+  }
+  return code;
+}
+
 std::size_t ascii_prefix_length(const char* bytes, std::size_t length) {
   const auto* at = reinterpret_cast<const unsigned char*>(bytes);
   return static_cast<std::size_t>(skip_ascii(at, at + length) - at);

@@ -15,6 +15,10 @@ char32_t cp437_code_point(unsigned char byte);
 // keep their meaning in text.
 int cp437_byte_of(char32_t code);
 
+// The character code page 437 keeps for one that editors write for the
+// same glyph (the Greek beta for the sharp s); any other as it is.
+char32_t cp437_glyph_character(char32_t code);
+
 // How many bytes at the start are ASCII.
 std::size_t ascii_prefix_length(const char* bytes, std::size_t length);
 

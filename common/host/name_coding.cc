@@ -21,8 +21,7 @@ char32_t fold(char32_t code) {
   if (code >= 'A' && code <= 'Z') return code + kCaseOffset;
   if (code < kAsciiEnd) return code;
   // Characters that code page 437 writes with one byte are one.
-  int byte = cp437_byte_of(code);
-  if (byte >= static_cast<int>(kAsciiEnd)) code = cp437_code_point(static_cast<unsigned char>(byte));
+  code = cp437_glyph_character(code);
   for (const CasePair& pair : kUmlauts) {
     if (code == pair.upper) return pair.lower;
   }

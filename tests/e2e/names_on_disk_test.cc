@@ -77,4 +77,33 @@ TEST_F(NamesOnDiskE2E, CallIsServedFromTheNamesOnDisk) {
   }
 }
 
+// The system's own files (log, packets, templates, index set) in a
+// directory whose UTF-8 name holds an umlaut, named by a UTF-8
+// configuration: each is found there, and nothing is made beside it under
+// a code page 437 name.
+TEST(NamesOnDiskSystemE2E, OwnFilesInADirectoryWrittenInUtf8) {
+  Scratch s;
+  const std::string dir = "\xC3\x9C" "bertrag";
+  test_system::MinimalSystem system;
+  system.files = {dir + "/VARNEK.LOG", dir + "/PKT", dir + "/KOPF.TXT", dir + "/FU\xC3\x9F.TXT",
+                  dir + "/HD.IDX",     dir + "/HD.PTH", dir + "/HD.DSC"};
+  system.header_text = "Gr\xC3\xBC\xC3\x9F" "e\r\n";
+  test_system::write_system(s, system);
+  s.write(dir + "/VARNEK.LOG", "");
+  s.write("call.srf", test_system::session_text(test_system::Caller{}));
+  s.write("call.req", "NICHTDA.ZIP\r\n");
+  ProgramResult r = s.varnek({"call.srf", "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(s.list(""), (Lines{"call.req", "call.rsp", "call.srf", "varnek.cfg", dir}));
+  EXPECT_EQ(s.list(dir), (Lines{"FU\xC3\x9F.TXT", "HD.DSC", "HD.IDX", "HD.PTH", "KOPF.TXT", "PKT",
+                                "VARNEK.LOG"}));
+  const Lines packets = s.list(dir + "/PKT");
+  ASSERT_EQ(packets.size(), 1u);
+  const std::string pkt_dir = std::filesystem::canonical(s.path(dir + "/PKT")).string();
+  EXPECT_EQ(served::crlf_lines(s.read("call.rsp")), Lines{"^" + pkt_dir + "/" + packets[0]});
+  const std::string reply = s.read(dir + "/PKT/" + packets[0]);
+  EXPECT_EQ(served::message_body(reply).substr(0, 7), "Gr\x81\xE1" "e\r\n");
+  EXPECT_NE(s.read(dir + "/VARNEK.LOG").find("(Frec) NICHTDA.ZIP"), std::string::npos);
+}
+
 }  // namespace
