@@ -70,15 +70,22 @@ bool glob_match(std::basic_string_view<Char> pattern, std::basic_string_view<Cha
   return p == pattern.size();
 }
 
+template <typename Char>
+bool ends_in_any_extension(std::basic_string_view<Char> pattern) {
+  return pattern.size() >= kAnyExtension.size() &&
+         std::equal(kAnyExtension.begin(), kAnyExtension.end(),
+                    pattern.end() - kAnyExtension.size(),
+                    [](char a, Char b) { return Char(a) == b; });
+}
+
 template <typename Char, typename Same>
 bool glob_matches_name(std::basic_string_view<Char> pattern, std::basic_string_view<Char> name,
                        Same same) {
   if (glob_match(pattern, name, same)) return true;
   // "NAME.*" also finds a file called NAME, so "*.*" finds every file.
-  const std::size_t any = kAnyExtension.size();
-  if (name.find(Char('.')) == std::basic_string_view<Char>::npos && pattern.size() >= any &&
-      pattern[pattern.size() - 2] == Char('.') && pattern.back() == Char('*')) {
-    return glob_match(pattern.substr(0, pattern.size() - any), name, same);
+  if (name.find(Char('.')) == std::basic_string_view<Char>::npos &&
+      ends_in_any_extension(pattern)) {
+    return glob_match(pattern.substr(0, pattern.size() - kAnyExtension.size()), name, same);
   }
   return false;
 }

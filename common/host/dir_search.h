@@ -9,10 +9,10 @@
 #include "common/host/clock.h"
 
 struct FoundFile {
-  std::string name;   // as on disk, without directory
+  std::string name;       // as on disk, without directory
   std::string text_name;  // the same in code page 437, as texts hold names
-  int64_t size = 0;   // bytes
-  LocalTime written;  // last-write time, local
+  int64_t size = 0;       // bytes
+  LocalTime written;      // last-write time, local
 };
 
 // Lists the ordinary files (no directories, no names beginning with ".") of
