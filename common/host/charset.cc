@@ -105,6 +105,13 @@ int cp437_byte_of(char32_t code) {
   return -1;
 }
 
+char32_t cp437_glyph_character(char32_t code) {
+  for (const Alias& alias : kAliases) {
+    if (alias.code == code) return kCp437High[alias.byte - 0x80];
+  }
+  return code;
+}
+
 std::size_t ascii_prefix_length(const char* bytes, std::size_t length) {
   const auto* at = reinterpret_cast<const unsigned char*>(bytes);
   return static_cast<std::size_t>(skip_ascii(at, at + length) - at);
@@ -167,4 +174,23 @@ std::size_t utf8_block_to_cp437(char* bytes, std::size_t length, bool at_end,
     }
   }
   return out;
+}
+
+bool decode_utf8(std::string_view bytes, std::u32string& out) {
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (at[i] < 0x80) {
+      out += static_cast<char32_t>(at[i++]);
+      continue;
+    }
+    unsigned char low = 0, high = 0;
+    int size = sequence_length(at[i], low, high);
+    if (size == 0 || i + static_cast<std::size_t>(size) > bytes.size()) return false;
+    long code = decode(at + i, size);
+    if (code < 0) return false;
+    out += static_cast<char32_t>(code);
+    i += static_cast<std::size_t>(size);
+  }
+  return true;
 }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The Unicode code point of a code page 437 byte (ASCII bytes as they are).
@@ -12,6 +14,10 @@ char32_t cp437_code_point(unsigned char byte);
 // form for it. Only ASCII and the upper half are used: the control bytes
 // keep their meaning in text.
 int cp437_byte_of(char32_t code);
+
+// The character code page 437 keeps for one that editors write for the
+// same glyph (the Greek beta for the sharp s); any other as it is.
+char32_t cp437_glyph_character(char32_t code);
 
 // How many bytes at the start are ASCII.
 std::size_t ascii_prefix_length(const char* bytes, std::size_t length);
@@ -43,3 +49,7 @@ class Utf8Scan {
 std::size_t utf8_block_to_cp437(char* bytes, std::size_t length, bool at_end,
                                 std::size_t& keep_from,
                                 std::vector<std::size_t>& replaced);
+
+// The code points of bytes that are UTF-8 as a whole, appended to out;
+// false when they are not (out then holds what came before the fault).
+bool decode_utf8(std::string_view bytes, std::u32string& out);

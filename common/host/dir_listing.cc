@@ -12,11 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "common/host/name_coding.h"
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 EntryKind kind_of_mode(mode_t mode) {
   if (S_ISDIR(mode)) return EntryKind::kDirectory;
@@ -28,20 +26,15 @@ EntryKind kind_of_type(unsigned char type) {
   return (type == DT_LNK || type == DT_UNKNOWN) ? EntryKind::kUnknown : EntryKind::kOther;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = ascii_lower(c);
-  return lower;
-}
-
-// The entries of one directory by their lower-cased names, each giving the
-// first name in byte order among those equal ignoring ASCII case, with the
+// The entries of one directory by their keys (an ASCII name lower-cased,
+// any other by its characters in either coding, see name_coding.h), each
+// giving the first name in byte order among those with that key, with the
 // directory's change time when it was read.
 struct Listing {
   struct Entry {
     std::string name;
     EntryKind kind = EntryKind::kUnknown;
-    bool several = false;  // more than one name is equal to it ignoring case
+    bool several = false;  // more than one name has its key
   };
   struct timespec changed = {};
   // Whether the change time was old enough when the directory was read that
@@ -50,7 +43,14 @@ struct Listing {
   // the same step as the reading may leave the time as it was.
   bool settled = false;
   bool read = false;
-  std::unordered_map<std::string, Entry> by_lower;
+  std::unordered_map<std::string, Entry> by_key;
+  // The entry a name from a text names, under the first of its keys that
+  // the listing holds; none when it holds neither.
+  const Entry* find(const LookupKeys& keys) const {
+    auto found = by_key.find(keys.first);
+    if (found == by_key.end() && !keys.second.empty()) found = by_key.find(keys.second);
+    return found == by_key.end() ? nullptr : &found->second;
+  }
 };
 
 // Seconds within which a directory's change time is not trusted to show
@@ -82,7 +82,7 @@ struct DirectoryTime {
 
 void add_entry(Listing& listing, const struct dirent64& entry) {
   std::string_view candidate(entry.d_name);
-  Listing::Entry& best = listing.by_lower[lower_ascii(candidate)];
+  Listing::Entry& best = listing.by_key[listing_key(candidate)];
   if (!best.name.empty()) best.several = true;
   if (best.name.empty() || candidate < best.name) {
     best.name = std::string(candidate);
@@ -95,7 +95,7 @@ void add_entry(Listing& listing, const struct dirent64& entry) {
 void read_entries(int fd, Listing& listing) {
   constexpr std::size_t kBufferSize = 32768;
   alignas(struct dirent64) static char buffer[kBufferSize];
-  listing.by_lower.clear();
+  listing.by_key.clear();
   for (;;) {
     ssize_t got = ::getdents64(fd, buffer, kBufferSize);
     if (got < 0 && errno == EINTR) continue;
@@ -164,18 +164,19 @@ bool entry_exists(const std::string& path, EntryKind& kind) {
   return true;
 }
 
-// The entry of dir equal to name ignoring ASCII case, the first in byte
-// order when several are; empty when there is none. The directory's time
-// is taken from time when it was looked at already in this lookup.
+// The entry of dir equal to name ignoring case (in either coding), the
+// first in byte order when several are; empty when there is none. The
+// directory's time is taken from time when it was looked at already in
+// this lookup.
 std::string case_match(const std::string& dir, std::string_view name, EntryKind& kind,
                        DirectoryTime& time) {
-  std::string key = lower_ascii(name);
+  const LookupKeys keys = lookup_keys(name);
   bool fresh = false;
   for (bool force : {false, true}) {
     const Listing* listing = listing_of(dir, force, fresh, time);
     if (listing == nullptr) return {};
-    auto found = listing->by_lower.find(key);
-    if (found == listing->by_lower.end()) {
+    const Listing::Entry* found = listing->find(keys);
+    if (found == nullptr) {
       // A name missing from a settled listing of an unchanged directory is
       // missing from the disk: a stale index full of such names costs no
       // reading of the directory per name. Only a listing whose time may
@@ -187,10 +188,10 @@ std::string case_match(const std::string& dir, std::string_view name, EntryKind&
     // on the disk. A name kept in another listing but gone from the disk
     // is looked for once more.
     if (fresh || listing->settled) {
-      kind = found->second.kind;
-      return found->second.name;
+      kind = found->kind;
+      return found->name;
     }
-    if (entry_exists(join_path(dir, found->second.name), kind)) return found->second.name;
+    if (entry_exists(join_path(dir, found->name), kind)) return found->name;
   }
   return {};
 }
@@ -211,12 +212,14 @@ bool settled_answer(const std::string& dir, std::string_view name, std::string& 
   time.changed = info.st_mtim;
   time.known = true;
   if (!same_time(listing.changed, time.changed)) return false;
-  auto found = listing.by_lower.find(lower_ascii(name));
+  // An entry of exactly that name is listed under the first key, so a
+  // single entry found there is the name itself or shows it missing.
+  const Listing::Entry* found = listing.find(lookup_keys(name));
   answer.clear();
-  if (found == listing.by_lower.end()) return true;
-  if (found->second.several) return false;
-  answer = found->second.name;
-  kind = found->second.kind;
+  if (found == nullptr) return true;
+  if (found->several) return false;
+  answer = found->name;
+  kind = found->kind;
   return true;
 }
 

@@ -14,8 +14,9 @@ std::string join_path(const std::string& dir, std::string_view name);
 
 // The entry of dir (empty: the working directory) that name names:
 // exactly that name (not tried when it is known to be missing), else the
-// first equal to it ignoring ASCII case in byte order; empty when there is
-// none. Each directory is listed once and again only when its change time
+// first equal to it ignoring case in byte order; empty when there is none.
+// Names beyond ASCII are equal by their characters, in code page 437 or
+// UTF-8 on either side (see name_coding.h). Each directory is listed once and again only when its change time
 // moved, or when a name is missing from a listing whose time may not show
 // a change made a moment ago; a listing whose time is settled and
 // unchanged answers for the names it holds and lacks. Kind tells what the

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "common/host/name_coding.h"
 #include "common/host/path.h"
 
 namespace {
@@ -41,43 +42,74 @@ std::size_t last_component_start(std::string_view text) {
   return 0;
 }
 
-// Glob match ignoring ASCII case: "?" one character, "*" any run. After a
-// mismatch the last "*" takes one more character, which keeps it linear
-// enough for names.
-bool glob_match(std::string_view pattern, std::string_view name) {
+// Glob match, "?" one character, "*" any run, with same telling whether a
+// pattern character matches a name character. After a mismatch the last
+// "*" takes one more character, which keeps it linear enough for names.
+template <typename Char, typename Same>
+bool glob_match(std::basic_string_view<Char> pattern, std::basic_string_view<Char> name,
+                Same same) {
   std::size_t p = 0;
   std::size_t n = 0;
-  std::size_t star = std::string_view::npos;
+  std::size_t star = std::basic_string_view<Char>::npos;
   std::size_t star_name = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == Char('*')) {
       star = p++;
       star_name = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' ||
-                ascii_upper(pattern[p]) == ascii_upper(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == Char('?') || same(pattern[p], name[n]))) {
       ++p;
       ++n;
-    } else if (star != std::string_view::npos) {
+    } else if (star != std::basic_string_view<Char>::npos) {
       p = star + 1;
       n = ++star_name;
     } else {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
+  while (p < pattern.size() && pattern[p] == Char('*')) ++p;
   return p == pattern.size();
 }
 
-bool name_matches(std::string_view pattern, std::string_view name) {
-  if (glob_match(pattern, name)) return true;
+template <typename Char>
+bool ends_in_any_extension(std::basic_string_view<Char> pattern) {
+  return pattern.size() >= kAnyExtension.size() &&
+         std::equal(kAnyExtension.begin(), kAnyExtension.end(),
+                    pattern.end() - kAnyExtension.size(),
+                    [](char a, Char b) { return Char(a) == b; });
+}
+
+template <typename Char, typename Same>
+bool glob_matches_name(std::basic_string_view<Char> pattern, std::basic_string_view<Char> name,
+                       Same same) {
+  if (glob_match(pattern, name, same)) return true;
   // "NAME.*" also finds a file called NAME, so "*.*" finds every file.
-  if (name.find('.') == std::string_view::npos && pattern.size() >= kAnyExtension.size() &&
-      pattern.substr(pattern.size() - kAnyExtension.size()) == kAnyExtension) {
-    return glob_match(pattern.substr(0, pattern.size() - kAnyExtension.size()),
-                      name);
+  if (name.find(Char('.')) == std::basic_string_view<Char>::npos &&
+      ends_in_any_extension(pattern)) {
+    return glob_match(pattern.substr(0, pattern.size() - kAnyExtension.size()), name, same);
   }
   return false;
+}
+
+bool same_ascii(char a, char b) { return ascii_upper(a) == ascii_upper(b); }
+bool same_character(char32_t a, char32_t b) { return a == b; }
+
+// ASCII names match byte by byte ignoring ASCII case; a pattern or name
+// beyond ASCII matches by its characters in either coding (the pattern in
+// each reading it has, the name as a name on disk is read).
+bool name_matches(std::string_view pattern, std::string_view name) {
+  if (is_ascii_name(pattern) && is_ascii_name(name)) {
+    return glob_matches_name(pattern, name, same_ascii);
+  }
+  const std::u32string characters = folded_characters(name);
+  const std::u32string own = folded_characters(pattern);
+  if (glob_matches_name(std::u32string_view(own), std::u32string_view(characters),
+                        same_character)) {
+    return true;
+  }
+  if (!reads_as_utf8(pattern)) return false;
+  const std::u32string cp437 = folded_characters(pattern, true);
+  return glob_matches_name(std::u32string_view(cp437), std::u32string_view(characters),
+                           same_character);
 }
 
 bool found_before(const FoundFile& a, const FoundFile& b) {
@@ -108,6 +140,7 @@ std::vector<FoundFile> find_files(std::string_view pattern_text) {
     if (::stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     FoundFile file;
     file.name = std::string(name);
+    file.text_name = name_in_text_coding(name);
     file.size = static_cast<int64_t>(info.st_size);
     file.written = local_time_of(static_cast<int64_t>(info.st_mtime));
     found.push_back(std::move(file));

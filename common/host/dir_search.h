@@ -9,16 +9,19 @@
 #include "common/host/clock.h"
 
 struct FoundFile {
-  std::string name;   // as on disk, without directory
-  int64_t size = 0;   // bytes
-  LocalTime written;  // last-write time, local
+  std::string name;       // as on disk, without directory
+  std::string text_name;  // the same in code page 437, as texts hold names
+  int64_t size = 0;       // bytes
+  LocalTime written;      // last-write time, local
 };
 
 // Lists the ordinary files (no directories, no names beginning with ".") of
 // the directory named by the pattern text (resolved through host_path) that
 // match the last component ignoring ASCII case: "?" one character, "*" any
-// run; a trailing ".*" also matches names without a dot. Sorted by the
-// upper-cased name in byte order, then by the name.
+// run; a trailing ".*" also matches names without a dot. A pattern or name
+// beyond ASCII matches by its characters, in code page 437 or UTF-8 on
+// either side, as host_path finds names. Sorted by the upper-cased name in
+// byte order, then by the name.
 std::vector<FoundFile> find_files(std::string_view pattern_text);
 
 // Whether a text's last component holds "*" or "?".

@@ -36,7 +36,7 @@ std::vector<std::string_view> split_components(std::string_view text) {
 }
 
 // The entry of dir that a component names: exactly that name (unless it is
-// known to be missing), else the first equal to it ignoring ASCII case;
+// known to be missing), else the first equal to it ignoring case;
 // empty when there is none. Kind tells what the entry was seen to be.
 std::string resolve_component(const std::string& dir, std::string_view part, EntryKind& kind,
                               bool exact_missing = false) {

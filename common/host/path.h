@@ -8,9 +8,12 @@
 // dropped; "\" and "/" both separate components and repeated separators
 // count once; each component is resolved from "/" (absolute) or the working
 // directory (relative) to an entry of exactly that name, else to the first
-// entry (in byte order) equal to it ignoring ASCII case; from the first
-// component with no such entry on, the rest is kept as written. The result
-// uses "/" as separator. An empty text gives an empty path.
+// entry (in byte order) equal to it ignoring ASCII case; a component
+// beyond ASCII is also found under the same characters in the other coding
+// (a code page 437 text finds its UTF-8 name, and the other way round),
+// ignoring the case of the umlauts ä, ö, ü too; from the first component
+// with no such entry on, the rest is kept as written. The result uses "/"
+// as separator. An empty text gives an empty path.
 std::string host_path(std::string_view text);
 
 // What host_path gives for the text when its last component exists under

@@ -76,6 +76,43 @@ TEST_F(HostDirSearchTest, MatchesPatternsIgnoringCase) {
   }
 }
 
+// Names beyond ASCII match by their characters in either coding: a UTF-8
+// directory "Bücher" holds Übersicht.txt and Café.txt in UTF-8 and
+// Ärger.doc in code page 437; each is given in code page 437 as well.
+TEST_F(HostDirSearchTest, MatchesNamesBeyondAsciiInEitherCoding) {
+  using Names = std::vector<std::string>;
+  const fs::path dir = root_ / "B\xC3\xBC" "cher";
+  fs::create_directory(dir);
+  const std::string uebersicht = "\xC3\x9C" "bersicht.txt";
+  const std::string cafe = "Caf\xC3\xA9.txt";
+  const std::string aerger = "\x8E" "rger.doc";
+  for (const std::string& name : {uebersicht, cafe, aerger}) std::ofstream(dir / name) << "x";
+  struct Case {
+    const char* pattern;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"*.*", {cafe, aerger, uebersicht}},
+      {"\x9A" "BER*", {uebersicht}},
+      {"\xC3\xBC" "ber*", {uebersicht}},   // the pattern in UTF-8
+      {"?BERSICHT.TXT", {uebersicht}},       // "?" is one character, not one byte
+      {"??BERSICHT.TXT", {}},
+      {"\x84" "RGER.*", {aerger}},
+      {"caf\x82.txt", {cafe}},
+      {"CAF\x90.TXT", {}},                  // é has no upper case here
+      {"*\x81*", {uebersicht}},
+      {"*\x94*", {}},
+  };
+  const std::string text = "C:" + root_.string() + "\\B\x9A" "CHER\\";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(names(find_files(text + c.pattern)), c.expected);
+  }
+  Names text_names;
+  for (const FoundFile& file : find_files(text + "*")) text_names.push_back(file.text_name);
+  EXPECT_EQ(text_names, (Names{"Caf\x82.txt", aerger, "\x9A" "bersicht.txt"}));
+}
+
 TEST_F(HostDirSearchTest, ReportsSizeAndLocalWriteTime) {
   const int64_t epoch = 1'000'000'000;
   fs::last_write_time(root_ / "Files" / "README",

@@ -288,3 +288,50 @@ TEST_F(HostPathTest, NameMissingAsWrittenIsLookedForInOtherCases) {
     EXPECT_EQ(host_path(c.text), c.expected);
   }
 }
+
+// Names beyond ASCII are found by their characters in either coding, in a
+// fresh listing and in a settled one: Bücher/Übersicht.txt written in
+// UTF-8, K\x84se written in code page 437, Dup holding ä in both, and Box
+// holding "├╝" in UTF-8.
+TEST_F(HostPathTest, NamesBeyondAsciiAreFoundInEitherCoding) {
+  fs::create_directories(root_ / "B\xC3\xBC" "cher");
+  std::ofstream(root_ / "B\xC3\xBC" "cher" / "\xC3\x9C" "bersicht.txt") << "x";
+  fs::create_directory(root_ / "K\x84se");
+  fs::create_directory(root_ / "Dup");
+  std::ofstream(root_ / "Dup" / "\xC3\xA4") << "x";
+  std::ofstream(root_ / "Dup" / "\x84") << "x";
+  fs::create_directory(root_ / "Box");
+  std::ofstream(root_ / "Box" / "\xE2\x94\x9C\xE2\x95\x9D") << "x";
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"B\x9A" "CHER\\\x9A" "BERSICHT.TXT", "B\xC3\xBC" "cher/\xC3\x9C" "bersicht.txt"},
+      {"b\x81" "cher/\x81" "bersicht.txt", "B\xC3\xBC" "cher/\xC3\x9C" "bersicht.txt"},
+      {"B\xC3\xBC" "cher/\xC3\x9C" "bersicht.txt", "B\xC3\xBC" "cher/\xC3\x9C" "bersicht.txt"},
+      {"B\x9A" "CHER\\NEU.TXT", "B\xC3\xBC" "cher/NEU.TXT"},
+      {"B\x9A" "CHER\\\x9A" "BER.TXT", "B\xC3\xBC" "cher/\x9A" "BER.TXT"},
+      {"K\x8E" "SE", "K\x84se"},
+      {"K\xC3\x84" "SE\\", "K\x84se/"},
+      {"DUP\\\x84", "Dup/\x84"},           // the name written exactly wins
+      {"DUP\\\xC3\xA4", "Dup/\xC3\xA4"},
+      {"DUP\\\x8E", "Dup/\x84"},           // else the first in byte order
+      {"B\x82" "CHER", "B\x82" "CHER"},    // an other letter is no umlaut
+      // Code page 437 bytes that read as UTF-8 too find their UTF-8 form.
+      {"BOX\\\xC3\xBC", "Box/\xE2\x94\x9C\xE2\x95\x9D"},
+  };
+  for (bool settled : {false, true}) {
+    if (settled) {
+      const auto old_stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
+      for (const char* dir : {"B\xC3\xBC" "cher", "K\x84se", "Dup", "Box", "."}) {
+        fs::last_write_time(root_ / dir, old_stamp);
+      }
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + (settled ? " (settled)" : ""));
+      EXPECT_EQ(host_path(c.text), c.expected);
+      EXPECT_EQ(host_path(root_text() + "\\" + c.text), root_.string() + "/" + c.expected);
+    }
+  }
+}

@@ -99,7 +99,7 @@ MagicResult serve_magic_wildcard(Run& run, std::string_view special_name,
   int64_t best_key = 0;
   bool have_best = false;
   for (const FoundFile& match : found) {
-    SentFile sent{directory + match.name, match.name, match.size};
+    SentFile sent{directory + match.name, match.text_name, match.size};
     if (!newest) {
       write_sent_file(run, sent, target, special_name);
       ++result.files;
