@@ -58,7 +58,8 @@ FolderFileRead read_folder_file(const std::string& directory_host, const std::st
   }
   if (!S_ISREG(info.st_mode)) return FolderFileRead::kNotRegular;
   Descriptor file;
-  file.fd = ::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  file.fd =
+      ::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file.fd < 0) {
     return errno == ELOOP ? FolderFileRead::kNotRegular : FolderFileRead::kUnreadable;
   }

@@ -70,7 +70,8 @@ void check_lines(std::vector<std::string>& findings) {
   int listed = 0;
   int line_number = 1;
   CodingLines coding;
-  int coding_listed[2] = {0, 0};  // the listing numbers of coding's lines
+  int utf8_listed = 0;  // the listing numbers of coding's lines
+  int cp437_listed = 0;
   std::string piece;
   while (file.read_piece(piece, kMaxConfigLine)) {
     std::string line = piece;
@@ -90,8 +91,8 @@ void check_lines(std::vector<std::string>& findings) {
     if (!file.is_utf8()) {
       CodingLines before = coding;
       scan_coding(piece, line_number, coding);
-      if (before.utf8 == 0 && coding.utf8 != 0) coding_listed[0] = listed;
-      if (before.cp437 == 0 && coding.cp437 != 0) coding_listed[1] = listed;
+      if (before.utf8 == 0 && coding.utf8 != 0) utf8_listed = listed;
+      if (before.cp437 == 0 && coding.cp437 != 0) cp437_listed = listed;
     }
     if (!piece.empty() && piece.back() == '\n') ++line_number;
     ++listed;
@@ -99,8 +100,8 @@ void check_lines(std::vector<std::string>& findings) {
   file.close();
   if (coding.mixed()) {
     findings.push_back(std::string(kConfigFileName) + ": " +
-                       format_text(kMixedConfigText, coding.utf8, coding_listed[0], coding.cp437,
-                                   coding_listed[1]));
+                       format_text(kMixedConfigText, coding.utf8, utf8_listed, coding.cp437,
+                                   cp437_listed));
   }
 }
 
@@ -431,7 +432,8 @@ void check_folder_magic(const Settings& settings, const FolderMagic& magic,
   }
   if (magic.targets.empty()) findings.push_back(head + ": nennt keine Datei");
   if (magic.more_targets) {
-    findings.push_back(head + format_text(": mehr als %d Zeilen, die weiteren werden nicht gesendet",
+    findings.push_back(head + format_text(": mehr als %d Zeilen, die weiteren werden nicht "
+                                          "gesendet",
                                           static_cast<int>(kMaxMagicTargets)));
   }
   for (const std::string& target : magic.targets) {
