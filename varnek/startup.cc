@@ -55,6 +55,7 @@ int run_config_test(Run& run) {
   run.task = 1;
   run.config_test = true;
   read_configuration(run);
+  list_folder_magics(run.settings);
   console_write("\n\nScheinbar alles ok...\n");
   // What a call will need goes to standard error, so that the listing
   // and its last line stay as they are.

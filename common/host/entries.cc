@@ -21,6 +21,17 @@ Claim failed_claim(const std::string& at) {
   return entry_exists(at) ? Claim::kTaken : Claim::kFailed;
 }
 
+// Run as root, a directory of the user who owns the directory it stands
+// in is one that root gave to that user: that user could replace it by
+// its parent anyway, so it is no less safe than one of root's own.
+bool given_by_root(const std::string& at, const struct stat& info) {
+  if (::geteuid() != 0) return false;
+  std::size_t slash = at.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+  struct stat above;
+  return ::stat(parent.c_str(), &above) == 0 && above.st_uid == info.st_uid;
+}
+
 }  // namespace
 
 bool entry_exists(const std::string& at) {
@@ -66,7 +77,9 @@ DirectoryStanding directory_standing(const std::string& at) {
   if (at.empty() || ::lstat(at.c_str(), &info) != 0) return DirectoryStanding::kMissing;
   if (S_ISLNK(info.st_mode)) return DirectoryStanding::kLink;
   if (!S_ISDIR(info.st_mode)) return DirectoryStanding::kNoDirectory;
-  if (info.st_uid != ::geteuid()) return DirectoryStanding::kOtherOwner;
+  if (info.st_uid != ::geteuid() && !given_by_root(at, info)) {
+    return DirectoryStanding::kOtherOwner;
+  }
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return DirectoryStanding::kOpenToOthers;
   return DirectoryStanding::kOwn;
 }

@@ -36,7 +36,9 @@ bool is_plain_directory(const std::string& at);
 
 // How the entry at a host path stands as a directory to keep this user's
 // files in: only a directory itself (not a link), owned by this user and
-// writable by nobody else, can be trusted to stay as it is.
+// writable by nobody else, can be trusted to stay as it is. Run as root,
+// one owned by the owner of the directory it stands in counts as root's
+// own (root gives what it makes there to that user).
 enum class DirectoryStanding {
   kOwn,             // a directory of this user that no one else may write into
   kMissing,         // no entry there

@@ -30,6 +30,14 @@ Access file_read_access(std::string_view path_text) {
   return can_open_for_reading(path_text) ? Access::kUsable : Access::kDenied;
 }
 
+Access file_write_access(std::string_view path_text) {
+  std::string host = host_path(path_text);
+  struct stat info;
+  if (host.empty() || ::stat(host.c_str(), &info) != 0) return Access::kMissing;
+  if (!S_ISREG(info.st_mode)) return Access::kWrongKind;
+  return ::access(host.c_str(), W_OK) == 0 ? Access::kUsable : Access::kDenied;
+}
+
 Access directory_write_access(std::string_view path_text) {
   std::string host = directory_path(path_text);
   struct stat info;

@@ -14,6 +14,11 @@ enum class Access {
 // opened for reading.
 Access file_read_access(std::string_view path_text);
 
+// Whether the path text (through host_path) names a file that can be
+// opened for writing: kWrongKind for a directory, FIFO, device or other
+// entry that is no regular file.
+Access file_write_access(std::string_view path_text);
+
 // Whether the path text (through host_path) names a directory in which
 // new files can be made. An empty text is the working directory.
 Access directory_write_access(std::string_view path_text);

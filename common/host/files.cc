@@ -229,6 +229,10 @@ int64_t HostFile::size() const {
   return static_cast<int64_t>(info.st_size);
 }
 
+bool HostFile::change_owner(uint32_t user, uint32_t group) const {
+  return fd_ >= 0 && ::fchown(fd_, static_cast<uid_t>(user), static_cast<gid_t>(group)) == 0;
+}
+
 bool HostFile::identity(FileIdentity& out) const {
   struct stat info;
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) return false;

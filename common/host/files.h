@@ -88,6 +88,8 @@ class HostFile {
   int64_t modified_time() const;
   // The identity of the open file as it stands now; false when unknown.
   bool identity(FileIdentity& out) const;
+  // Gives the open file to a user and group; false when that fails.
+  bool change_owner(uint32_t user, uint32_t group) const;
 
  private:
   enum class Opened { kYes, kNoEntry, kFailed };

@@ -49,7 +49,7 @@ std::string cfg_listing(const std::string& u_umlaut) {
          "fe Zeile 0\n\nScheinbar alles ok...\n";
 }
 std::string cfg_findings(const std::string& u_umlaut) {
-  return "Zeile 0: PKTPAHT ist kein Schl" + u_umlaut +
+  return "Zeile 1 (Pr" + u_umlaut + "fe Zeile 0): PKTPAHT ist kein Schl" + u_umlaut +
          "ssel - gemeint ist wohl PKTPATH\n"
          "HDMAININDEX fehlt in varnek.cfg\n"
          "VNHEADER fehlt in varnek.cfg\n"

@@ -1,6 +1,8 @@
 // End-to-end calls answering magic names, mail, service and info requests.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -227,6 +229,43 @@ TEST_F(NamedRequestsE2E, MagicFilesPatternsNewestAndMissingTargets) {
   EXPECT_NE(
       r.out.find("\nErr:     File #ZIP\\NODELIST.ZIP nicht vorhanden !\n\nMagic ?? NLZIP"),
       std::string::npos);
+}
+
+// A folder of magic files: each file a name, each line a path; a link and
+// a FIFO in it are no magics, and a MAGIC entry of the same name wins.
+TEST_F(NamedRequestsE2E, FolderMagicsSendTheirLinesAndFollowNoLink) {
+  s_.write("FILES/ALLFILES.TXT", "0123456789");
+  s_.write("NEWS/a.txt", std::string(100, 'a'));
+  s_.write("NEWS/b.txt", std::string(200, 'b'));
+  s_.write("magie/Files", "# die Dateiliste\r\n!geheim\r\nFILES/ALLFILES.TXT\r\n");
+  s_.write("magie/news", "NEWS/*.txt\nNEWS/gone.txt\n");
+  s_.write("magie/regeln", "NEWS/b.txt\n");
+  fs::create_symlink("Files", s_.path("magie/link"));
+  ASSERT_EQ(::mkfifo(s_.path("magie/fifo").c_str(), 0644), 0);
+  config_ = {"ORDNERMAGIC magie", "MAGIC REGELN NEWS\\a.txt"};
+  ProgramResult r = call({"FILES !GEHEIM", "NEWS", "REGELN", "LINK", "FIFO"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+
+  EXPECT_EQ(listed(), (Lines{host("NEWS/a.txt"), host("FILES/ALLFILES.TXT"), host("NEWS/a.txt"),
+                             host("NEWS/b.txt")}));
+  EXPECT_EQ(sent_rows(), (Lines{"A.TXT              100  Magic-Request -> REGELN",
+                                "ALLFILES.TXT        10  Magic-Request -> FILES",
+                                "a.txt              100  Magic-Request -> NEWS",
+                                "b.txt              200  Magic-Request -> NEWS"}));
+  EXPECT_EQ(actions(), (Lines{"+ (Sende Magic       100) NEWS\\A.TXT",
+                              "+ (Sende Magic        10) FILES/ALLFILES.TXT",
+                              "+ (Sende Magic       100) NEWS/*.txt",
+                              "+ (Sende Magic       200) NEWS/*.txt", "! (Fehlt) NEWS/gone.txt"}));
+  // The link and the FIFO are looked for in the index like any name.
+  EXPECT_EQ(failure_rows(), (Lines{"LINK          Nicht gefunden", "FIFO          Nicht gefunden",
+                                   "NEWS          MagicFile z.Zt. nicht vorhanden"}));
+  EXPECT_EQ(footer(), "ENDE 4/3/0");
+  EXPECT_NE(r.out.find("\nMagic    FILES MAGIE\\Files"), std::string::npos) << r.out;
+
+  // The folder's password is asked for as an entry's.
+  ProgramResult refused = call({"FILES"});
+  ASSERT_EQ(refused.exit_code, 0) << refused.out;
+  EXPECT_EQ(failure_rows(), (Lines{"FILES         Falsches Passwort"}));
 }
 
 TEST_F(NamedRequestsE2E, MagicPasswordAcceptedAndRefused) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "scratch_dir.h"
 
 #include <filesystem>
@@ -255,4 +257,56 @@ TEST_F(SpecialNamesTest, ServiceCommandIsTrimmedAfterItsPasswordIsCut) {
   serve();
   EXPECT_EQ(reply(), "INFO                    Service-Request\r\n");
   EXPECT_EQ(run_.counters.files_sent, 1);
+}
+
+// The files of the magic folder are served after the MAGIC entries, each
+// with all its targets; a target that is missing, a wrong password and a
+// link or FIFO in the folder go as for an entry, or serve nothing.
+TEST_F(SpecialNamesTest, FolderMagicsServeTheirTargetsAfterTheEntries) {
+  std::string first = make_file("first.txt", 1);
+  std::string second = make_file("second.txt", 2);
+  fs::create_directory(dir_ / "magie");
+  auto folder_file = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / "magie" / name, std::ios::binary) << text;
+  };
+  folder_file("News", "# Neuigkeiten\n" + first + "\n\n" + second + "\n");
+  folder_file("part", first + "\n" + (dir_ / "none.txt").string() + "\n");
+  folder_file("secret", "!geheim\n" + first + "\n");
+  folder_file("files", second + "\n");  // the MAGIC entry of this name wins
+  fs::create_symlink("News", dir_ / "magie" / "link");
+  ASSERT_EQ(::mkfifo((dir_ / "magie" / "fifo").c_str(), 0644), 0);
+  run_.settings.ordnermagic = (dir_ / "magie").string();
+  run_.settings.magic = {"FILES " + first};
+  add_requests({"NEWS", "PART", "SECRET !FALSCH", "FILES", "LINK", "FIFO"});
+  std::string console = serve();
+
+  const std::string folder = (dir_ / "magie").string();
+  EXPECT_EQ(console, "\nMagic    FILES " + first + "\nMagic    NEWS " + folder +
+                         "/News\nMagic    PART " + folder + "/part\nErr:     File " +
+                         (dir_ / "none.txt").string() + " nicht vorhanden !\n\nMagic ?? PART" +
+                         "\nMagic    SECRET " + folder + "/secret\nPassErr  SECRET");
+  EXPECT_EQ(response_list(), first + "\r\n" + first + "\r\n" + second + "\r\n" + first + "\r\n");
+  EXPECT_EQ(reply(),
+            "first.txt            1  Magic-Request -> FILES\r\n"
+            "first.txt            1  Magic-Request -> NEWS\r\n"
+            "second.txt           2  Magic-Request -> NEWS\r\n"
+            "first.txt            1  Magic-Request -> PART\r\n");
+  EXPECT_EQ(run_.tables.special_failures,
+            (std::vector<std::string>{"PART          MagicFile z.Zt. nicht vorhanden\n",
+                                      "SECRET        Passwort falsch\n"}));
+  EXPECT_EQ(run_.counters.files_sent, 4);
+  // Neither the link nor the FIFO is a magic: their requests stay for the index.
+  EXPECT_EQ(run_.tables.requests[4].match_name, "LINK");
+  EXPECT_EQ(run_.tables.requests[5].match_name, "FIFO");
+
+  // The right password is served; without the key nothing is read.
+  run_.tables = RequestTables{};
+  add_requests({"SECRET !GEHEIM"});
+  serve();
+  EXPECT_TRUE(run_.tables.special_failures.empty());
+  run_.tables = RequestTables{};
+  run_.settings.ordnermagic.clear();
+  add_requests({"NEWS"});
+  serve();
+  EXPECT_EQ(run_.tables.requests[0].match_name, "NEWS");
 }

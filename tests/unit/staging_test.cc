@@ -241,3 +241,16 @@ TEST_F(StagingTest, ATaskDirectoryOfOursIsUsed) {
     fs::remove_all(task / own());
   }
 }
+
+// Run as root, the task directory that root gave to the owner of TEMPDIR
+// is used; one of another user than TEMPDIR's owner is not (above).
+TEST_F(StagingTest, RunAsRootATaskDirectoryOfTempdirsOwnerIsUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to another user";
+  const fs::path task = dir_ / "TMP" / "1";
+  ASSERT_EQ(::chown((dir_ / "TMP").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(task.c_str(), 65534, 65534), 0);
+  std::string staged;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(stage_cd_file(run_, (dir_ / "CD" / "FOO.ZIP").string(), "FOO.ZIP", staged));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "common/host/console.h"
+#include "common/host/dir_search.h"
+#include "common/host/entries.h"
 #include "common/host/file_checks.h"
+#include "common/host/path.h"
 #include "common/host/text_file.h"
 #include "common/index_sets.h"
 #include "common/long_name_index.h"
@@ -13,6 +16,8 @@
 #include "common/text.h"
 #include "varnek/config/config_entries.h"
 #include "varnek/config/config_reader.h"
+#include "varnek/config/magic_folder.h"
+#include "varnek/config/text_coding.h"
 #include "varnek/run/run.h"
 
 namespace {
@@ -22,6 +27,12 @@ constexpr char kNoPasswordFile[] = "NEIN";
 // A UTF-8 character that code page 437 lacks was read as "?".
 constexpr char kReplacedText[] = "Zeichen ohne Codepage-437-Form als \"?\" gelesen";
 constexpr std::size_t kMaxCheckedLine = 1023;
+// A text read as code page 437 that holds UTF-8 characters as well.
+constexpr char kMixedText[] =
+    "UTF-8 (Zeile %d) und Codepage 437 (Zeile %d) gemischt, Umlaute kommen verst\x81mmelt an";
+constexpr char kMixedConfigText[] =
+    "UTF-8 (Zeile %d, Pr\x81" "fe Zeile %d) und Codepage 437 (Zeile %d, Pr\x81" "fe Zeile %d) "
+    "gemischt, Umlaute kommen verst\x81mmelt an";
 
 // Edit distance (insert, delete, replace one character) of two words.
 std::size_t edit_distance(std::string_view a, std::string_view b) {
@@ -45,11 +56,22 @@ std::string first_word(const std::string& line) {
   return line.substr(0, line.find_first_of(" \t"));
 }
 
-// Reads varnek.cfg again, numbering its lines as the listing does.
+// A line of varnek.cfg as the file counts it (from 1, as editors and
+// grep -n do) beside the number the listing shows it under.
+std::string config_line_head(int line, int listed) {
+  return format_text("Zeile %d (Pr\x81" "fe Zeile %d): ", line, listed);
+}
+
+// Reads varnek.cfg again, numbering its pieces as the listing does and its
+// lines as the file does.
 void check_lines(std::vector<std::string>& findings) {
   TextReader file;
   if (!file.open(kConfigFileName)) return;
-  int line_number = 0;
+  int listed = 0;
+  int line_number = 1;
+  CodingLines coding;
+  int utf8_listed = 0;  // the listing numbers of coding's lines
+  int cp437_listed = 0;
   std::string piece;
   while (file.read_piece(piece, kMaxConfigLine)) {
     std::string line = piece;
@@ -57,18 +79,30 @@ void check_lines(std::vector<std::string>& findings) {
     text_upper(line);
     if (!line.empty() && line[0] != ';' && !config_key_takes(line)) {
       std::string word = first_word(line);
-      std::string finding = format_text("Zeile %d: %s ist kein Schl\x81ssel", line_number,
-                                        word.c_str());
+      std::string finding =
+          config_line_head(line_number, listed) + word + " ist kein Schl\x81ssel";
       std::string_view nearest = nearest_keyword(word);
       if (!nearest.empty()) finding += " - gemeint ist wohl " + std::string(nearest);
       findings.push_back(finding);
     }
     if (file.piece_replaced()) {
-      findings.push_back(format_text("Zeile %d: %s", line_number, kReplacedText));
+      findings.push_back(config_line_head(line_number, listed) + kReplacedText);
     }
-    ++line_number;
+    if (!file.is_utf8()) {
+      CodingLines before = coding;
+      scan_coding(piece, line_number, coding);
+      if (before.utf8 == 0 && coding.utf8 != 0) utf8_listed = listed;
+      if (before.cp437 == 0 && coding.cp437 != 0) cp437_listed = listed;
+    }
+    if (!piece.empty() && piece.back() == '\n') ++line_number;
+    ++listed;
   }
   file.close();
+  if (coding.mixed()) {
+    findings.push_back(std::string(kConfigFileName) + ": " +
+                       format_text(kMixedConfigText, coding.utf8, utf8_listed, coding.cp437,
+                                   cp437_listed));
+  }
 }
 
 // The directory part of a path text ("" for the working directory).
@@ -108,13 +142,15 @@ void check_file(std::vector<std::string>& findings, const char* key,
 }
 
 // Names each line of a readable text file (counted from 1) in which a UTF-8
-// character was read as "?".
+// character was read as "?", and a file read as code page 437 that holds
+// UTF-8 characters too.
 void check_characters(std::vector<std::string>& findings, const char* key,
                       const std::string& path) {
   TextReader file;
   if (!file.open(path)) return;
   int line_number = 1;
   std::string piece;
+  CodingLines coding;
   bool named = false;  // a line longer than a piece is named once
   while (file.read_piece(piece, kMaxCheckedLine)) {
     if (file.piece_replaced() && !named) {
@@ -122,10 +158,15 @@ void check_characters(std::vector<std::string>& findings, const char* key,
                          format_text(": Zeile %d: %s", line_number, kReplacedText));
       named = true;
     }
+    if (!file.is_utf8()) scan_coding(piece, line_number, coding);
     if (!piece.empty() && piece.back() == '\n') {
       ++line_number;
       named = false;
     }
+  }
+  if (coding.mixed()) {
+    findings.push_back(std::string(key) + " " + path + ": " +
+                       format_text(kMixedText, coding.utf8, coding.cp437));
   }
 }
 
@@ -142,18 +183,63 @@ struct NamedFile {
   const std::string* path;
 };
 
+// Why staging would not use the task's directory below TEMPDIR.
+const char* distrust_reason(DirectoryStanding standing) {
+  switch (standing) {
+    case DirectoryStanding::kLink:
+      return "ist ein Link";
+    case DirectoryStanding::kNoDirectory:
+      return "ist kein Verzeichnis";
+    case DirectoryStanding::kOtherOwner:
+      return "geh\x94rt einem anderen Benutzer";
+    case DirectoryStanding::kOpenToOthers:
+      return "ist f\x81r andere beschreibbar";
+    case DirectoryStanding::kOwn:
+    case DirectoryStanding::kMissing:
+      break;
+  }
+  return nullptr;
+}
+
+// The log file itself: the run has just opened (or made) it, so one that
+// is there must take the lines of this user's calls.
+void check_log_file(std::vector<std::string>& findings, const std::string& path) {
+  if (directory_write_access(directory_of(path)) != Access::kUsable) return;
+  std::string head = "LOGFILE " + path + ": ";
+  switch (file_write_access(path)) {
+    case Access::kWrongKind:
+      findings.push_back(head + "ist keine Datei");
+      break;
+    case Access::kDenied:
+      findings.push_back(head + "Datei nicht beschreibbar");
+      break;
+    case Access::kMissing:
+    case Access::kUsable:
+      break;
+  }
+}
+
+// TEMPDIR itself must take the task's directory, and that directory must
+// be one that staging trusts.
+void check_temporary_directory(std::vector<std::string>& findings, const std::string& task_dir) {
+  std::string parent = directory_of(task_dir);
+  Access access = directory_write_access(parent);
+  check_directory(findings, "TEMPDIR", parent);
+  if (access != Access::kUsable) return;
+  const char* reason = distrust_reason(directory_standing(host_path(task_dir)));
+  if (reason != nullptr) {
+    findings.push_back("TEMPDIR " + task_dir + ": " + reason + ", wird nicht benutzt");
+  }
+}
+
 void check_directories(const Settings& settings, std::vector<std::string>& findings) {
   check_directory(findings, "PKTPATH", settings.pktpath);
   if (!settings.logfile.empty()) {
     check_directory(findings, "LOGFILE", directory_of(settings.logfile));
+    check_log_file(findings, settings.logfile);
   }
   // The task's directory is made below TEMPDIR, one level only.
-  if (!settings.tempdir.empty()) {
-    std::string parent = directory_of(settings.tempdir);
-    if (!is_directory(parent)) {
-      findings.push_back("TEMPDIR " + shown(parent) + ": Verzeichnis fehlt");
-    }
-  }
+  if (!settings.tempdir.empty()) check_temporary_directory(findings, settings.tempdir);
 }
 
 // A name index that does not fit its main index, or that is damaged, is
@@ -199,6 +285,16 @@ void check_long_index(std::vector<std::string>& findings, const char* key,
   }
 }
 
+// An index file that is missing is made by the build of its set.
+void check_index_file(std::vector<std::string>& findings, const char* key,
+                      const std::string& path, IndexSet set) {
+  std::size_t before = findings.size();
+  check_file(findings, key, path, "Indexdatei");
+  if (findings.size() > before && file_read_access(path) == Access::kMissing) {
+    findings.back() += " (" + std::string(index_set_build_command(set)) + " starten)";
+  }
+}
+
 // The hard-disk set is needed by every call; a missing CD set only means
 // that there are no CD areas.
 void check_index_files(const Settings& settings, std::vector<std::string>& findings) {
@@ -209,7 +305,7 @@ void check_index_files(const Settings& settings, std::vector<std::string>& findi
                                  {"HDNAMEINDEX", &settings.hd.name_index}};
   if (settings.hd.main_index.empty()) findings.push_back("HDMAININDEX fehlt in varnek.cfg");
   for (const NamedFile& file : hard_disk) {
-    if (!file.path->empty()) check_file(findings, file.key, *file.path, "Indexdatei");
+    if (!file.path->empty()) check_index_file(findings, file.key, *file.path, IndexSet::kHardDisk);
   }
   const NamedFile cd[] = {{"CDMAININDEX", &settings.cd.main_index},
                           {"CDMAINPATHINDEX", &settings.cd.path_index},
@@ -221,12 +317,13 @@ void check_index_files(const Settings& settings, std::vector<std::string>& findi
   for (const NamedFile& file : cd) {
     if (file.path->empty()) continue;
     ++configured;
-    check_file(cd_findings, file.key, *file.path, "Indexdatei");
+    check_index_file(cd_findings, file.key, *file.path, IndexSet::kCd);
   }
   if (configured > 0 && cd_findings.size() == static_cast<std::size_t>(configured) &&
       file_read_access(settings.cd.main_index) == Access::kMissing) {
     findings.push_back("Hinweis: kein CD-Index (" + shown(settings.cd.main_index) +
-                       " fehlt), CD-Bereiche werden nicht durchsucht");
+                       " fehlt), CD-Bereiche werden nicht durchsucht - tolvik -C starten "
+                       "oder die CD-Schl\x81ssel mit ; auskommentieren");
   } else {
     findings.insert(findings.end(), cd_findings.begin(), cd_findings.end());
   }
@@ -260,7 +357,10 @@ void check_text_files(const Settings& settings, std::vector<std::string>& findin
                                 NamedList{"SENDDATEI", &settings.senddatei, false}}) {
     for (const std::string& entry : *list.entries) {
       if (list.text) {
-        check_text_file(findings, list.key, fixed_entry_path(entry));
+        // A mail request's password is no part of its file's name.
+        const bool request = list.entries == &settings.requestmail;
+        check_text_file(findings, list.key,
+                        request ? mail_entry_path(entry) : fixed_entry_path(entry));
       } else {
         check_file(findings, list.key, fixed_entry_path(entry), "Datei");
       }
@@ -268,7 +368,125 @@ void check_text_files(const Settings& settings, std::vector<std::string>& findin
   }
 }
 
+// What a magic's target names: a file to send, or a pattern that matches
+// at least one; head names the entry.
+void check_magic_target(std::vector<std::string>& findings, const std::string& head,
+                        const std::string& target, bool pattern) {
+  if (pattern) {
+    if (find_files(target).empty()) findings.push_back(head + ": keine Datei passt zum Muster");
+    return;
+  }
+  switch (file_read_access(target)) {
+    case Access::kMissing:
+      findings.push_back(head + ": Datei fehlt");
+      break;
+    case Access::kWrongKind:
+      findings.push_back(head + ": ist ein Verzeichnis, keine Datei");
+      break;
+    case Access::kDenied:
+      findings.push_back(head + ": Datei nicht lesbar");
+      break;
+    case Access::kUsable:
+      break;
+  }
+}
+
+void check_magic_entries(const Settings& settings, std::vector<std::string>& findings) {
+  for (const std::string& entry : settings.magic) {
+    MagicTarget magic;
+    if (!magic_target_of(entry, magic)) continue;
+    std::string head = "MAGIC " + magic.name + " " + (magic.newest ? "#" : "") + magic.target;
+    check_magic_target(findings, head, magic.target, magic.pattern);
+  }
+}
+
+bool has_magic_entry(const Settings& settings, const std::string& name) {
+  for (const std::string& entry : settings.magic) {
+    MagicTarget magic;
+    if (magic_target_of(entry, magic) && magic.name == name) return true;
+  }
+  return false;
+}
+
+// Why a file of the magic folder is no magic.
+const char* unread_reason(FolderFileRead read) {
+  switch (read) {
+    case FolderFileRead::kNotRegular:
+      return "ist keine Datei (ein Link wird nicht verfolgt), wird nicht benutzt";
+    case FolderFileRead::kTooLarge:
+      return "gr\x94\xE1" "er als 16384 Bytes, wird nicht benutzt";
+    case FolderFileRead::kUnreadable:
+      return "nicht lesbar";
+    case FolderFileRead::kRead:
+      break;
+  }
+  return nullptr;
+}
+
+void check_folder_magic(const Settings& settings, const FolderMagic& magic,
+                        std::vector<std::string>& findings) {
+  const std::string file = folder_file_text(settings.ordnermagic, magic.file);
+  const std::string head = "ORDNERMAGIC " + file;
+  if (has_magic_entry(settings, magic.name)) {
+    findings.push_back(head + ": " + magic.name + " ist auch ein MAGIC-Eintrag, der gilt");
+  }
+  if (magic.targets.empty()) findings.push_back(head + ": nennt keine Datei");
+  if (magic.more_targets) {
+    findings.push_back(head + format_text(": mehr als %d Zeilen, die weiteren werden nicht "
+                                          "gesendet",
+                                          static_cast<int>(kMaxMagicTargets)));
+  }
+  for (const std::string& target : magic.targets) {
+    check_magic_target(findings, head + " " + target, target,
+                       folder_target_is_pattern(magic, target));
+  }
+}
+
 }  // namespace
+
+std::vector<FolderMagic> folder_magics(const Settings& settings,
+                                       std::vector<std::string>* findings) {
+  std::vector<FolderMagic> magics;
+  if (settings.ordnermagic.empty()) return magics;
+  const std::string head = "ORDNERMAGIC " + settings.ordnermagic + ": ";
+  std::vector<std::string> files;
+  bool more = false;
+  if (!list_magic_folder(settings.ordnermagic, files, more)) {
+    if (findings != nullptr) {
+      findings->push_back(head + (is_directory(settings.ordnermagic) ? "Verzeichnis nicht lesbar"
+                                                                      : "Verzeichnis fehlt"));
+    }
+    return magics;
+  }
+  if (more && findings != nullptr) {
+    findings->push_back(head + format_text("mehr als %d Eintr\x84ge, die weiteren werden nicht "
+                                           "gelesen",
+                                           static_cast<int>(kMaxFolderEntries)));
+  }
+  for (const std::string& file : files) {
+    FolderMagic magic;
+    FolderFileRead read = read_folder_magic(settings.ordnermagic, file, magic);
+    if (read == FolderFileRead::kRead) {
+      if (findings != nullptr) check_folder_magic(settings, magic, *findings);
+      magics.push_back(std::move(magic));
+    } else if (findings != nullptr) {
+      findings->push_back("ORDNERMAGIC " + folder_file_text(settings.ordnermagic, file) + ": " +
+                          unread_reason(read));
+    }
+  }
+  return magics;
+}
+
+void list_folder_magics(const Settings& settings) {
+  std::string text;
+  for (const FolderMagic& magic : folder_magics(settings, nullptr)) {
+    const char* guarded = magic.password.empty() ? "" : " (mit Passwort)";
+    for (const std::string& target : magic.targets) {
+      text += format_text("\nOrdnermagic %s -> %s%s", magic.name.c_str(), target.c_str(), guarded);
+    }
+  }
+  console_write(text);
+}
 
 std::string_view nearest_keyword(std::string_view word) {
   std::string_view nearest;
@@ -289,6 +507,8 @@ std::vector<std::string> configuration_findings(const Run& run) {
   check_directories(run.settings, findings);
   check_index_files(run.settings, findings);
   check_text_files(run.settings, findings);
+  check_magic_entries(run.settings, findings);
+  folder_magics(run.settings, &findings);
   return findings;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/host/console.h"
 #include "common/host/dir_search.h"
+#include "common/host/ownership.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -116,6 +117,7 @@ const Key kKeys[] = {
     {"TEMPDIR", KeyKind::kSpecial},
     {"LOGFILE", KeyKind::kSpecial},
     {"LOGUTF8", KeyKind::kSpecial},
+    {"ORDNERMAGIC", KeyKind::kText, &Settings::ordnermagic},
     {"MINSPEED", KeyKind::kSpecial},
     {"MAXOPENPATTERNS", KeyKind::kSpecial},
     {"MAILER", KeyKind::kSpecial},
@@ -230,7 +232,9 @@ void handle_tempdir(Run& run, std::string value) {
   value += decimal_text(run.task);
   cut_to(value, kMaxSettingText);
   run.settings.tempdir = value;
-  make_directory(value);  // an existing directory or a failure is ignored
+  // An existing directory or a failure is ignored; one made by root is
+  // given to the owner of TEMPDIR.
+  make_directory_for_parent_owner(value);
 }
 
 void handle_mailer(Run& run, const std::string& value) {

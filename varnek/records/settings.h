@@ -72,6 +72,7 @@ struct Settings {
   std::string pktpath;  // ends in "\"
   std::string tempdir;  // TEMPDIR + task number, no trailing "\"
   std::string logfile;  // "@TASK" replaced
+  std::string ordnermagic;  // the magic-file folder, empty for none
   // Numbers, choices and flags.
   int32_t minspeed = 0;
   // The distinct requests of a call that may be tried on every record

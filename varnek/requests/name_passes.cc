@@ -1,4 +1,4 @@
-// The three passes of special names: MAGIC, REQUESTMAIL, SERVICE.
+// The three passes of special names: MAGIC (and the magic folder), REQUESTMAIL, SERVICE.
 #include "varnek/requests/name_passes.h"
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 
 #include "common/host/console.h"
 #include "common/text.h"
+#include "varnek/config/magic_folder.h"
 #include "varnek/requests/magic.h"
 #include "varnek/requests/mail_service.h"
 #include "varnek/requests/request_line.h"
@@ -104,15 +105,12 @@ void serve_service(Run& run, const SpecialEntry& split) {
   ++run.counters.files_sent;
 }
 
-// Offers one entry to the requests; it serves at most the first that
-// matches.
-void offer_entry(Run& run, const PassForm& form, const std::string& text) {
-  SpecialEntry split;
-  bool split_ok = form.pass == Pass::kService ? service_entry_of(text, split)
-                                              : special_entry_of(text, split);
-  if (!split_ok) return;
+// Takes the first distinct request that the entry's name matches for it:
+// the request is served by this entry whatever follows. True when it is to
+// be served; false when none matches or its password is wrong.
+bool claim_request(Run& run, const PassForm& form, const SpecialEntry& split) {
   std::size_t k = find_request(run, split.name);
-  if (k == run.tables.requests.size()) return;
+  if (k == run.tables.requests.size()) return false;
   Request& request = run.tables.requests[k];
   console_write(format_text(form.matched_console, split.shown.c_str()));
   request.outcome = RequestOutcome::kDone;
@@ -123,8 +121,18 @@ void offer_entry(Run& run, const PassForm& form, const std::string& text) {
                         form.password_tag);
     write_log(run, LogCode::kPasswordError, split.name);
     console_write(format_text("\nPassErr  %s", split.name.c_str()));
-    return;
+    return false;
   }
+  return true;
+}
+
+// Offers one entry to the requests; it serves at most the first that
+// matches.
+void offer_entry(Run& run, const PassForm& form, const std::string& text) {
+  SpecialEntry split;
+  bool split_ok = form.pass == Pass::kService ? service_entry_of(text, split)
+                                              : special_entry_of(text, split);
+  if (!split_ok || !claim_request(run, form, split)) return;
   switch (form.pass) {
     case Pass::kMagic:
       serve_magic(run, split);
@@ -138,6 +146,46 @@ void offer_entry(Run& run, const PassForm& form, const std::string& text) {
   }
 }
 
+// Serves a magic of the folder: every target it names, as a MAGIC entry
+// serves its one; any target missing names the magic as not available.
+void serve_folder_magic(Run& run, const FolderMagic& magic) {
+  bool missing = false;
+  for (const std::string& target : magic.targets) {
+    MagicResult result = folder_target_is_pattern(magic, target)
+                             ? serve_magic_wildcard(run, magic.name, target)
+                             : serve_magic_file(run, magic.name, target);
+    if (result.state == RequestOutcome::kDone) {
+      run.counters.files_sent += result.files;
+    } else {
+      missing = true;
+    }
+  }
+  if (magic.targets.empty()) missing = true;
+  if (!missing) return;
+  add_special_failure(run, magic.name, run.settings.textmagicmissing, kMagicFailureTag);
+  console_write(format_text("\nMagic ?? %s", magic.name.c_str()));
+}
+
+// The files of the magic folder after the MAGIC entries, which so win over
+// a file of the same name. A file is read only when a request names it.
+void offer_folder_magics(Run& run) {
+  const std::string& folder = run.settings.ordnermagic;
+  std::vector<std::string> files;
+  bool more = false;
+  if (folder.empty() || !list_magic_folder(folder, files, more)) return;
+  for (const std::string& file : files) {
+    SpecialEntry split;
+    split.name = file;
+    text_upper(split.name);
+    if (find_request(run, split.name) == run.tables.requests.size()) continue;
+    FolderMagic magic;
+    if (read_folder_magic(folder, file, magic) != FolderFileRead::kRead) continue;
+    split.shown = split.name + " " + folder_file_text(folder, file);
+    split.password = magic.password;
+    if (claim_request(run, kPasses[0], split)) serve_folder_magic(run, magic);
+  }
+}
+
 }  // namespace
 
 void serve_special_names(Run& run) {
@@ -145,5 +193,6 @@ void serve_special_names(Run& run) {
     for (const std::string& text : run.settings.*form.entries) {
       offer_entry(run, form, text);
     }
+    if (form.pass == Pass::kMagic) offer_folder_magics(run);
   }
 }

@@ -1,4 +1,4 @@
-// The three passes of special names: MAGIC, REQUESTMAIL, SERVICE.
+// The three passes of special names: MAGIC (and the magic folder), REQUESTMAIL, SERVICE.
 #pragma once
 
 struct Run;

@@ -3,6 +3,7 @@
 
 #include "common/host/clock.h"
 #include "common/host/console.h"
+#include "common/host/ownership.h"
 #include "common/host/text_file.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -95,7 +96,9 @@ void open_log(Run& run, std::string_view path_text) {
   // configuration test leaves the other causes to its findings, so that
   // its listing stays as it is.
   const std::string name = std::string(up_to_nul(path_text));
-  if (!file.open_regular(path_text, OpenMode::kAppend)) {
+  // Made by root, the log is given to the owner of its directory, so that
+  // that user's calls can still write it.
+  if (!open_appending_for_directory_owner(file, path_text)) {
     if (file.refused_not_regular()) {
       show_error(run, format_text(kLogNotAFile, name.c_str()));
     } else if (!run.config_test) {
