@@ -88,7 +88,9 @@ void walk_one(Walk& walk, const std::string& host, WalkedDirectory& here) {
 
 bool is_passed_over(std::string_view name, const std::vector<std::string>& excludes) {
   if (name.empty() || name.front() == '.') return true;
-  if (same_ignoring_case(name, kDescriptionFile)) return true;
+  if (same_ignoring_case(name, kDescriptionFile) || same_ignoring_case(name, kTitleFile)) {
+    return true;
+  }
   for (const std::string& pattern : excludes) {
     if (wildcard_matches(pattern, name)) return true;
   }

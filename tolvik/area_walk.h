@@ -49,8 +49,11 @@ struct WalkBudget {
 using WalkFinding = std::function<void(std::string_view what, std::string_view directory)>;
 using WalkVisit = std::function<void(const WalkedDirectory&)>;
 
+// The file whose first line is the title of a directory in the file lists.
+inline constexpr std::string_view kTitleFile = "DIR.BBS";
+
 // Whether a name on disk is passed over: it begins with ".", it is the
-// descript.ion, or it matches one of the patterns (ignoring case).
+// descript.ion or the DIR.BBS, or it matches one of the patterns (ignoring case).
 bool is_passed_over(std::string_view name, const std::vector<std::string>& excludes);
 
 // The order of the entries: by the name with letters a to z upper-cased,

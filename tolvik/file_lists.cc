@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
-constexpr std::string_view kDirectoryTitleFile = "DIR.BBS";
 
 void show_abort(std::string_view text) {
   console_write(text);
@@ -104,7 +103,7 @@ std::string area_title(const AreaLine& area) {
   if (!area.title.empty()) return area.title;
   TextReader reader;
   std::string line;
-  if (reader.open(area.full_directory + std::string(kDirectoryTitleFile)) &&
+  if (reader.open(area.full_directory + std::string(kTitleFile)) &&
       reader.read_piece(line, kMaxConfigLine)) {
     blank_control_characters(line);
     text_trim(line);

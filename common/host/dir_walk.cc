@@ -53,7 +53,7 @@ bool walk_directory(const std::string& host, std::size_t limit, bool follow_last
 
 bool entry_facts(const std::string& host, WalkEntry& facts) {
   struct stat info;
-  if (::stat(host.c_str(), &info) != 0) return false;
+  if (::fstatat(AT_FDCWD, host.c_str(), &info, 0) != 0) return false;
   take_facts(info, facts);
   return true;
 }
