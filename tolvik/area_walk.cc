@@ -58,6 +58,12 @@ void walk_one(Walk& walk, const std::string& host, WalkedDirectory& here) {
   }
   for (WalkEntry& entry : walk.entries) {
     if (is_passed_over(entry.name, walk.rules.excludes)) continue;
+    if (!is_usable_name(entry.name)) {
+      std::string shown = here.directory + entry.name;
+      blank_control_characters(shown);  // the finding stays one line
+      walk.finding(kUnusableName, shown);
+      continue;
+    }
     if (entry.kind == WalkKind::kFile) {
       WalkedFile file;
       file.description = std::string(descriptions.find(entry.name));
@@ -95,6 +101,14 @@ bool is_passed_over(std::string_view name, const std::vector<std::string>& exclu
     if (wildcard_matches(pattern, name)) return true;
   }
   return false;
+}
+
+bool is_usable_name(std::string_view name) {
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '\\') return false;
+  }
+  return true;
 }
 
 bool walk_name_before(std::string_view a, std::string_view b) {

@@ -56,6 +56,10 @@ inline constexpr std::string_view kTitleFile = "DIR.BBS";
 // descript.ion or the DIR.BBS, or it matches one of the patterns (ignoring case).
 bool is_passed_over(std::string_view name, const std::vector<std::string>& excludes);
 
+// Whether a name on disk can stand in an index and a list: it holds no
+// control character and no "\", which would be read as a separator.
+bool is_usable_name(std::string_view name);
+
 // The order of the entries: by the name with letters a to z upper-cased,
 // byte by byte, then by the name itself.
 bool walk_name_before(std::string_view a, std::string_view b);

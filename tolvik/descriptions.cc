@@ -64,7 +64,8 @@ void DirectoryDescriptions::load(const std::string& directory_host, std::string_
   std::string line;
   std::string name;
   std::string text;
-  while (reader.read_piece(line, kMaxDescriptionLine)) {
+  std::size_t lines = 0;
+  while (lines++ < kMaxDescriptionLines && reader.read_piece(line, kMaxDescriptionLine)) {
     bool whole = !line.empty() && line.back() == '\n';
     if (parse_description_line(line, name, text)) texts_.emplace(description_key(name), text);
     if (!whole) reader.skip_rest_of_line();

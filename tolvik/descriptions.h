@@ -11,6 +11,8 @@
 inline constexpr std::string_view kDescriptionFile = "descript.ion";
 // Characters of a descript.ion line that are read.
 inline constexpr std::size_t kMaxDescriptionLine = 1023;
+// Lines of a descript.ion that are read; the rest is passed over.
+inline constexpr std::size_t kMaxDescriptionLines = 20000;
 
 // Reads one line (line end included or not): a name up to the first blank
 // or tab, or a name in double quotes that may hold blanks, then blanks and

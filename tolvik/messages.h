@@ -52,6 +52,8 @@ inline constexpr std::string_view kDirectoryCut =
 inline constexpr std::string_view kWalkSpent =
     "Grenze von 1000000 Eintraegen erreicht, der Rest ausgelassen";
 inline constexpr std::string_view kDirectoryTooLong = "Verzeichnis zu lang, nicht indiziert";
+inline constexpr std::string_view kUnusableName =
+    "Name mit Steuerzeichen oder \\, nicht indiziert";
 std::string walk_finding_text(int32_t line_no, std::string_view what,
                               std::string_view directory);
 // A line of a list file, with its line number (from 1) and the line:

@@ -45,7 +45,8 @@ Records read_records(const Scratch& s) {
 
 // An area with files in no name order, a link to a file and one to a
 // directory, a FIFO, a hidden file, a file to exclude, a descript.ion with
-// a quoted name, and two levels of subdirectories.
+// a quoted name, names that hold a backslash or a line end, and two levels
+// of subdirectories.
 void write_tree(const Scratch& s) {
   s.make_dir("idx");
   s.write("area/zulu.txt", "z");
@@ -53,6 +54,8 @@ void write_tree(const Scratch& s) {
   s.write("area/mit blank.txt", "b");
   s.write("area/alt.bak", "x");
   s.write("area/.versteckt", "h");
+  s.write("area/a\\..\\..\\weg.txt", "w");
+  s.write("area/neue\nZeile", "n");
   s.write("area/DESCRIPT.ION",
           "\"mit blank.txt\" Ein Name mit Blank\r\n"
           "ALPHA.ZIP   Das Archiv\x04""extra\r\n"
@@ -106,6 +109,13 @@ TEST(TolvikDirectoryAreaE2E, OnlyRegularFilesInNameOrderToTheDepthGiven) {
     }
     EXPECT_NE(r.err.find("tolvik.cfg Zeile " + std::to_string(area_line) +
                          ": Name gekuerzt: AREA\\mit blank.txt\n"),
+              std::string::npos)
+        << r.err;
+    // Names that would read as other paths or break a line are left out.
+    EXPECT_NE(r.err.find(": Name mit Steuerzeichen oder \\, nicht indiziert: AREA\\a\\..\\..\\weg.txt\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(": Name mit Steuerzeichen oder \\, nicht indiziert: AREA\\neue Zeile\n"),
               std::string::npos)
         << r.err;
   }

@@ -115,6 +115,8 @@ TEST(TolvikAreaWalkTest, NamesPassedOverAndTheirOrder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(is_passed_over(c.name, excludes), c.passed);
   }
+  for (const char* name : {"a\\b", "a\nb", "a\x7F", "\x01"}) EXPECT_FALSE(is_usable_name(name)) << name;
+  for (const char* name : {"a b.zip", "gr\x81\xE1", "a/b"}) EXPECT_TRUE(is_usable_name(name)) << name;
   std::vector<std::string> names = {"b", "B", "a.zip", "A.ZIP", "_x", "Z", "\x81", "ab"};
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return walk_name_before(a, b); });
