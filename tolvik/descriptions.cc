@@ -41,14 +41,19 @@ bool parse_description_line(std::string_view line, std::string& name, std::strin
   return true;
 }
 
-std::string description_key(std::string_view name) {
-  std::string key(name);
+std::string cp437_form(std::string_view name) {
+  std::string text(name);
   Utf8Scan scan;
-  if (scan.feed(key.data(), key.size()) && scan.is_utf8_text()) {
+  if (scan.feed(text.data(), text.size()) && scan.is_utf8_text()) {
     std::size_t keep_from = 0;
     std::vector<std::size_t> replaced;
-    key.resize(utf8_block_to_cp437(key.data(), key.size(), true, keep_from, replaced));
+    text.resize(utf8_block_to_cp437(text.data(), text.size(), true, keep_from, replaced));
   }
+  return text;
+}
+
+std::string description_key(std::string_view name) {
+  std::string key = cp437_form(name);
   for (char& c : key) {
     if (is_ascii_lower(static_cast<unsigned char>(c))) c = static_cast<char>(c - 'a' + 'A');
   }

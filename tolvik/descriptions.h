@@ -21,6 +21,10 @@ inline constexpr std::size_t kMaxDescriptionLines = 20000;
 // that gives no name (empty, or a quote left open).
 bool parse_description_line(std::string_view line, std::string& name, std::string& text);
 
+// A name in code page 437: a UTF-8 name turned into it (a character it
+// lacks as "?"), any other as it is.
+std::string cp437_form(std::string_view name);
+
 // The key a name is looked up by: its code page 437 form (a UTF-8 name is
 // turned into it), letters a to z upper-cased.
 std::string description_key(std::string_view name);

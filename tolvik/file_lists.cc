@@ -135,7 +135,7 @@ bool find_on_disk(const std::string& path_text, ListedFile& file) {
   WalkEntry facts;
   if (!entry_facts(host, facts) || facts.kind != WalkKind::kFile) return false;
   std::size_t slash = host.rfind('/');
-  file.name = slash == std::string::npos ? host : host.substr(slash + 1);
+  file.name = cp437_form(slash == std::string::npos ? host : host.substr(slash + 1));
   file.size = facts.size;
   file.modified = facts.modified;
   return true;
@@ -202,7 +202,7 @@ void list_from_directory(ListRun& lists, const AreaLine& area, const std::string
     }
     ListedFile file;
     for (const WalkedFile& walked : directory.files) {
-      file.name = walked.name;
+      file.name = cp437_form(walked.name);
       file.size = walked.size;
       file.modified = walked.modified;
       file.texts.clear();

@@ -98,6 +98,9 @@ TEST(TolvikDescriptionsTest, Lines) {
   EXPECT_EQ(description_key("Foo.Zip"), description_key("FOO.ZIP"));
   EXPECT_EQ(description_key("gr\xC3\xBC\xC3\x9F.txt"), "GR\x81\xE1.TXT");
   EXPECT_EQ(description_key("gr\x81\xE1.txt"), "GR\x81\xE1.TXT");
+  EXPECT_EQ(cp437_form("gr\xC3\xBC\xC3\x9F.txt"), "gr\x81\xE1.txt");
+  EXPECT_EQ(cp437_form("\xE2\x82\xAC.txt"), "?.txt");  // no code page 437 form
+  EXPECT_EQ(cp437_form("gr\x81\xE1.txt"), "gr\x81\xE1.txt");
 }
 
 TEST(TolvikAreaWalkTest, NamesPassedOverAndTheirOrder) {
