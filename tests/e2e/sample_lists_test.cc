@@ -1,4 +1,4 @@
-// The sample systems: their timer's runs write the file lists, and a call for FILES and NEWFILES gets them.
+// The sample systems: tolvik -L writes their file lists, and a call for FILES and NEWFILES gets them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,8 +24,8 @@ TEST(SampleListsE2E, CallForFilesGetsTheGeneratedLists) {
   const Sample samples[] = {
       {"", "anruf.srf", "anruf.req", "anruf.rsp", "pakete", "dateien/ALLFILES.TXT",
        "dateien/NEUEDAT.TXT",
-       {"Werkzeuge\r", "=========\r",
-        "PACKER.ZIP        12244 ", "                                   ZIP, ARJ und LHA, auch verschachtelt\r",
+       {"Werkzeuge\r", "=========\r", "PACKER.ZIP        12244 ",
+        "                                   ZIP, ARJ und LHA, auch verschachtelt\r",
         "infozip-3.0.tar.gz\r", "Nodelisten\r", "Nodeliste vom 16.12.2024 (Tag 350)\r"}},
       {"en", "call.srf", "call.req", "call.rsp", "packets", "files/ALLFILES.TXT",
        "files/NEWFILES.TXT",
@@ -36,7 +36,8 @@ TEST(SampleListsE2E, CallForFilesGetsTheGeneratedLists) {
   for (const Sample& sample : samples) {
     SCOPED_TRACE(sample.dir);
     Scratch s(std::string("SampleLists_") + (sample.dir[0] ? sample.dir : "de"));
-    for (const auto& entry : std::filesystem::directory_iterator(SAMPLES_DIR + std::string("/") + sample.dir)) {
+    const std::string from = SAMPLES_DIR + std::string("/") + sample.dir;
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
       if (entry.path().filename() == "en") continue;
       std::filesystem::copy(entry.path(), s.path(entry.path().filename().string()),
                             std::filesystem::copy_options::recursive);
