@@ -70,6 +70,9 @@ text_file "$requests" | sed 's/^/    /'
 heading "tolvik -H (builds the hard-disk index)"
 "$build/tolvik" -H | console
 
+heading "tolvik -L (writes the file lists that FILES and NEWFILES send)"
+"$build/tolvik" -L | console
+
 heading "varnek $session 1 (answers the call on task 1)"
 set +e
 "$build/varnek" "$session" 1 | console

@@ -1,7 +1,10 @@
 // Area lines of tolvik.cfg: access letter, directory, list file and password.
 #include "tolvik/area_line.h"
 
+#include <algorithm>
+
 #include "common/text.h"
+#include "tolvik/area_walk.h"
 
 namespace {
 
@@ -49,7 +52,16 @@ bool parse_area_line(std::string_view line, AreaLine& area) {
     area.password = trimmed(after.substr(static_cast<std::size_t>(bang)));
   }
   if (area.list_file.empty()) return false;
+  area.from_directory = area.list_file == kDirectoryAreaMarker;
   cut_to(area.list_file, kMaxListFileName);
   cut_to(area.password, kMaxAreaPassword);
+  return true;
+}
+
+bool take_area_title(std::string_view prepared, std::string_view as_written, std::string& title) {
+  if (prepared.substr(0, kAreaTitleKey.size()) != kAreaTitleKey) return false;
+  title = trimmed(as_written);
+  title = trimmed(std::string_view(title).substr(std::min(kAreaTitleKey.size(), title.size())));
+  cut_to(title, kMaxAreaTitle);
   return true;
 }

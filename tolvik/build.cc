@@ -13,6 +13,7 @@
 #include "common/long_name_index.h"
 #include "common/text.h"
 #include "tolvik/area_line.h"
+#include "tolvik/file_lists.h"
 #include "tolvik/index_area.h"
 #include "tolvik/index_set.h"
 #include "tolvik/messages.h"
@@ -178,6 +179,10 @@ int run_tolvik(const std::vector<std::string>& args) {
     run.mode = IndexSet::kHardDisk;
   } else if (option == "-C") {
     run.mode = IndexSet::kCd;
+  } else if (option == "-L") {
+    TolvikExit code = write_file_lists(run);
+    console_flush();
+    return exit_status(code);
   } else {
     console_write(kUsageText);
     console_flush();

@@ -5,6 +5,7 @@
 
 #include "common/index_records.h"
 #include "common/long_name_index.h"
+#include "tolvik/area_walk.h"
 #include "tolvik/block_writer.h"
 #include "tolvik/findings.h"
 #include "tolvik/list_line.h"
@@ -29,4 +30,6 @@ struct BuildRun {
   // Reused for every list-file piece, so that lines cost no allocation.
   ListFileState list_state;
   PieceRecords piece_records;
+  // What directory areas may still look at.
+  WalkBudget walk_budget;
 };

@@ -5,9 +5,8 @@
 #include "common/host/file_checks.h"
 #include "common/host/text_file.h"
 #include "common/long_name_index.h"
+#include "tolvik/directory_index.h"
 #include "tolvik/messages.h"
-
-namespace {
 
 void write_path_record(BuildRun& run, const PathIndexRecord& record) {
   run.path_file.write(run.records.encode_path(record));
@@ -20,7 +19,7 @@ void write_long_entry(BuildRun& run, LongEntryKind kind, int32_t number,
   }
 }
 
-void write_piece_records(BuildRun& run, const PieceRecords& out) {
+void write_entry_records(BuildRun& run, const PieceRecords& out) {
   if (out.has_path) write_path_record(run, out.path);
   if (out.has_long_path) {
     write_long_entry(run, LongEntryKind::kPath, out.main.path_no, out.long_path);
@@ -34,6 +33,8 @@ void write_piece_records(BuildRun& run, const PieceRecords& out) {
     write_long_entry(run, LongEntryKind::kMain, out.main.desc_no, out.long_name);
   }
 }
+
+namespace {
 
 void report_area(BuildRun& run, const AreaLine& area, std::string_view what) {
   run.findings.add(area_finding_text(area.config_line_no, what, area.config_line));
@@ -75,6 +76,10 @@ void index_area(BuildRun& run, const AreaLine& area) {
   }
 
   if (!is_directory(area.full_directory)) report_area(run, area, kNoAreaDirectory);
+  if (area.from_directory) {
+    index_directory_area(run, area);
+    return;
+  }
   TextReader list;
   if (!list.open(area.list_file)) {
     console_write(missing_list_file_text(area.list_file));
@@ -104,7 +109,7 @@ void index_area(BuildRun& run, const AreaLine& area) {
                                          finding_name(run.piece_records.finding),
                                          line_text(piece)));
     }
-    write_piece_records(run, run.piece_records);
+    write_entry_records(run, run.piece_records);
     // What a line holds beyond the piece is no entry of its own.
     list.skip_rest_of_line();
   }

@@ -81,6 +81,11 @@ std::string area_finding_text(int32_t line_no, std::string_view what,
   return text;
 }
 
+std::string walk_finding_text(int32_t line_no, std::string_view what,
+                              std::string_view directory) {
+  return area_finding_text(line_no, what, directory);
+}
+
 std::string list_finding_text(std::string_view list_file, int32_t line_no,
                               std::string_view what, std::string_view line) {
   std::string text(list_file);
@@ -108,6 +113,19 @@ std::string build_summary_text(int32_t areas, int32_t files, int32_t findings) {
   text += std::to_string(areas);
   text += ", Dateien indiziert: ";
   text += std::to_string(files);
+  text += ", Befunde: ";
+  text += std::to_string(findings);
+  text += '\n';
+  return text;
+}
+
+std::string lists_summary_text(int32_t areas, int32_t files, int32_t fresh, int32_t findings) {
+  std::string text = "Bereiche: ";
+  text += std::to_string(areas);
+  text += ", Dateien gelistet: ";
+  text += std::to_string(files);
+  text += ", davon neu: ";
+  text += std::to_string(fresh);
   text += ", Befunde: ";
   text += std::to_string(findings);
   text += '\n';

@@ -44,6 +44,18 @@ inline constexpr std::string_view kNoListFile = "Listendatei fehlt";
 inline constexpr std::string_view kNoListFileNamed = "keine Listendatei genannt";
 std::string area_finding_text(int32_t line_no, std::string_view what,
                               std::string_view area_line);
+// A directory of a directory area, with the area's line number and the
+// directory: "tolvik.cfg Zeile N: WHAT: DIRECTORY".
+inline constexpr std::string_view kDirectoryUnreadable = "Verzeichnis nicht lesbar";
+inline constexpr std::string_view kDirectoryCut =
+    "mehr als 10000 Eintraege, der Rest ausgelassen";
+inline constexpr std::string_view kWalkSpent =
+    "Grenze von 1000000 Eintraegen erreicht, der Rest ausgelassen";
+inline constexpr std::string_view kDirectoryTooLong = "Verzeichnis zu lang, nicht indiziert";
+inline constexpr std::string_view kUnusableName =
+    "Name mit Steuerzeichen oder \\, nicht indiziert";
+std::string walk_finding_text(int32_t line_no, std::string_view what,
+                              std::string_view directory);
 // A line of a list file, with its line number (from 1) and the line:
 // "LIST Zeile N: WHAT: LINE".
 inline constexpr std::string_view kNoBlankAfterName =
@@ -55,6 +67,12 @@ std::string list_finding_text(std::string_view list_file, int32_t line_no,
 // The findings of an area beyond those written:
 // "tolvik.cfg Zeile N: COUNT weitere Befunde in diesem Bereich".
 std::string more_findings_text(int32_t area_line_no, int32_t count);
+// tolvik -L when tolvik.cfg names neither list.
+inline constexpr std::string_view kNoFileListNamed =
+    "Err: In tolvik.cfg ist keine Dateiliste genannt (ALLFILESLIST, NEWFILESLIST) !?!\n";
+// The last line of tolvik -L on the error output:
+// "Bereiche: A, Dateien gelistet: F, davon neu: N, Befunde: B".
+std::string lists_summary_text(int32_t areas, int32_t files, int32_t fresh, int32_t findings);
 // The last line of a build on the error output:
 // "Bereiche: A, Dateien indiziert: F, Befunde: B".
 std::string build_summary_text(int32_t areas, int32_t files, int32_t findings);

@@ -1,6 +1,8 @@
 // The settings of tolvik.cfg: mode, description column, index paths.
 #include "tolvik/settings.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace {
@@ -59,6 +61,60 @@ std::string index_path_value(std::string_view line, std::string_view keyword) {
   return value;
 }
 
+// The keys of directory areas and file lists, which no mode restricts.
+enum class WalkKey { kDepth, kExclude, kAllList, kNewList, kNewDays, kUtf8 };
+
+struct NamedWalkKey {
+  std::string_view keyword;
+  WalkKey key;
+};
+
+constexpr NamedWalkKey kWalkKeys[] = {
+    {"SCANDEPTH", WalkKey::kDepth},       {"SCANEXCLUDE", WalkKey::kExclude},
+    {"ALLFILESLIST", WalkKey::kAllList},  {"NEWFILESLIST", WalkKey::kNewList},
+    {"NEWFILESDAYS", WalkKey::kNewDays},  {"LISTUTF8", WalkKey::kUtf8},
+};
+
+// The blank-separated words of a value.
+void add_words(std::string_view value, std::vector<std::string>& words) {
+  std::size_t at = 0;
+  while (at < value.size()) {
+    std::size_t end = value.find_first_of(" \t", at);
+    if (end == std::string_view::npos) end = value.size();
+    if (end > at) words.emplace_back(value.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+bool take_walk_setting(std::string_view line, TolvikSettings& settings) {
+  for (const NamedWalkKey& named : kWalkKeys) {
+    if (line.substr(0, named.keyword.size()) != named.keyword) continue;
+    std::string value = setting_value(line, named.keyword);
+    switch (named.key) {
+      case WalkKey::kDepth:
+        settings.scan_depth = std::clamp(read_decimal(value), 0, kMaxScanDepth);
+        break;
+      case WalkKey::kExclude:
+        add_words(value, settings.scan_excludes);
+        break;
+      case WalkKey::kAllList:
+        settings.all_files_list = index_path_value(line, named.keyword);
+        break;
+      case WalkKey::kNewList:
+        settings.new_files_list = index_path_value(line, named.keyword);
+        break;
+      case WalkKey::kNewDays:
+        settings.new_files_days = std::max(read_decimal(value), 1);
+        break;
+      case WalkKey::kUtf8:
+        settings.lists_utf8 = true;  // the key alone switches it on
+        break;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view area_prefix(IndexSet mode) {
@@ -74,6 +130,7 @@ bool prepare_config_line(std::string& line) {
 
 void take_setting_line(std::string_view line, IndexSet mode,
                        TolvikSettings& settings) {
+  if (take_walk_setting(line, settings)) return;
   for (const SettingKey& key : kSettingKeys) {
     if (!key_applies(key, mode) ||
         line.substr(0, key.keyword.size()) != key.keyword) {

@@ -150,6 +150,10 @@ std::vector<FoundFile> find_files(std::string_view pattern_text) {
   return found;
 }
 
+bool wildcard_matches(std::string_view pattern, std::string_view name) {
+  return name_matches(pattern, name);
+}
+
 bool has_wildcard(std::string_view text) {
   std::string_view last = text.substr(last_component_start(text));
   return last.find_first_of("*?") != std::string_view::npos;

@@ -24,6 +24,11 @@ struct FoundFile {
 // byte order, then by the name.
 std::vector<FoundFile> find_files(std::string_view pattern_text);
 
+// Whether a name matches a pattern as find_files matches them: ignoring
+// ASCII case, "?" one character, "*" any run, a trailing ".*" also a name
+// without a dot.
+bool wildcard_matches(std::string_view pattern, std::string_view name);
+
 // Whether a text's last component holds "*" or "?".
 bool has_wildcard(std::string_view text);
 

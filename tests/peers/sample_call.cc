@@ -46,6 +46,8 @@ void expect_sample_call_answered(const std::string& bin_dir, const std::string& 
   BoundedResult built = run_bounded(system, {bin_dir + "/tolvik", "-H"}, kRunLimitSeconds);
   ASSERT_EQ(built.exit_code, 0) << built.output;
   EXPECT_EQ(built.output.find("???????"), std::string::npos) << built.output;
+  BoundedResult listed = run_bounded(system, {bin_dir + "/tolvik", "-L"}, kRunLimitSeconds);
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
 
   BoundedResult call = run_bounded(system, {bin_dir + "/varnek", "anruf.srf", "1"}, kRunLimitSeconds);
   ASSERT_EQ(call.exit_code, 0) << call.output;
@@ -74,6 +76,8 @@ void expect_english_sample_call_answered(const std::string& bin_dir,
   BoundedResult built = run_bounded(system, {bin_dir + "/tolvik", "-H"}, kRunLimitSeconds);
   ASSERT_EQ(built.exit_code, 0) << built.output;
   EXPECT_EQ(built.output.find("???????"), std::string::npos) << built.output;
+  BoundedResult listed = run_bounded(system, {bin_dir + "/tolvik", "-L"}, kRunLimitSeconds);
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
   BoundedResult checked = run_bounded(system, {bin_dir + "/varnek", "CFG"}, kRunLimitSeconds);
   EXPECT_EQ(checked.output.find("Codepage-437"), std::string::npos) << checked.output;
   EXPECT_EQ(checked.output.find("ist kein Schl"), std::string::npos) << checked.output;
