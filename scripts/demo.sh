@@ -43,7 +43,7 @@ cmake --build "$build" -j"$(nproc)" --target varnek tolvik pktview >/dev/null
 # nodelists get theirs here (the magic name NODELIST sends the newest).
 rm -rf "$demo"
 cp -r "$samples" "$demo"
-rm -rf "$demo/en"
+rm -rf "$demo/en" "$demo/starter"
 mkdir -p "$demo/$packets" "$demo/temp"
 touch -d '2024-12-16 06:00' "$demo/$nodelist/NODELIST.350"
 touch -d '2024-12-23 06:00' "$demo/$nodelist/NODELIST.357"

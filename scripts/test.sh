@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev faketime strace binkd crashmail clang libclang-rt-14-dev dpkg-dev)
+packages=(cmake g++ make libgtest-dev faketime strace binkd crashmail clang libclang-rt-14-dev dpkg-dev file lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

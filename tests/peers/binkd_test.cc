@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "answering_system.h"
+#include "log_socket.h"
 #include "peer_support.h"
 
 namespace {
@@ -36,6 +38,15 @@ struct CallSetup {
   // binkd runs in a directory of its own, and its exec line changes into
   // the request directory first (the README's form).
   bool exec_changes_directory = false;
+  // The answering binkd.cfg has the shape of Debian's stock file, with its
+  // allfix exec line commented out (or left active) before ours.
+  bool debian_stock_config = false;
+  bool allfix_line_active = false;
+  // The exec line passes the session file alone, as Debian's own sample
+  // freq line does.
+  bool exec_without_task = false;
+  // The exec line changes into a directory that is not there.
+  bool exec_directory_missing = false;
 };
 
 struct CallOutcome {
@@ -92,6 +103,54 @@ std::string binkd_config(const std::string& root, const std::string& address,
   return text + exec_line;
 }
 
+// Debian's stock exec line for file requests, as its binkd.cfg has it.
+constexpr char kDebianAllfixLine[] = "exec \"d:\\\\fido\\\\allfix\\\\allfix.exe RP -SRIF *S\" *.req\n";
+
+// Debian's stock binkd.cfg, every active line in its order, with the
+// paths moved below root, the listening port added, and the nodes in the
+// included file; the allfix line is commented out unless it stays active,
+// and the exec line follows it.
+std::string debian_stock_config(const std::string& root, const std::string& address,
+                                const std::string& sysop, int port, const std::vector<Link>& links,
+                                const std::string& exec_line, bool allfix_active) {
+  std::string nodes;
+  for (const Link& link : links) {
+    nodes += "node " + link.address + "@fidonet " + link.host + " " + kPassword + "\n";
+  }
+  write_file(root + "/binkd.inc", nodes);
+  return "log " + root + "/binkd.log\n"
+         "loglevel 4\n"
+         "domain fidonet " + root + "/outb 2\n"
+         "domain fido        alias-for fidonet\n"
+         "domain fidorus     alias-for fidonet\n"
+         "domain fido7       alias-for fidonet\n"
+         "domain fidonet.org alias-for fidonet\n"
+         "domain fidonet.net alias-for fidonet\n"
+         "domain pascalnet d:\\\\fido\\\\outbound\\\\pascalne 115\n"
+         "address " + address + "@fidonet\n"
+         "sysname \"Node " + address + "\"\n"
+         "location \"Loopback\"\n"
+         "sysop \"" + sysop + "\"\n"
+         "nodeinfo 115200,TCP,BINKP\n"
+         "iport " + std::to_string(port) + "\n"
+         "conlog 4\n"
+         "try 10\n"
+         "hold 10m\n"
+         "send-if-pwd\n"
+         "percents\n"
+         "pid-file " + root + "/binkd.pid\n"
+         "inbound " + root + "/inb\n"
+         "inbound-nonsecure " + root + "/inb\n"
+         "minfree 2048\n"
+         "minfree-nonsecure 2048\n"
+         "kill-dup-partial-files\n"
+         "kill-old-partial-files 1d\n"
+         "kill-old-bsy 12h\n" +
+         (allfix_active ? "" : "#") + kDebianAllfixLine + exec_line +
+         "include " + root + "/binkd.inc\n"
+         "prescan\n";
+}
+
 void make_node_dirs(const std::string& root) {
   for (const char* sub : {"outb", "inb", "partial"}) fs::create_directories(root + "/" + sub);
 }
@@ -108,8 +167,11 @@ std::string answer_root(const ShortDir& top, std::size_t i, const CallSetup& set
 
 // varnek's exec line for binkd, in the form the README gives.
 std::string exec_line_for(const CallSetup& setup, const ShortDir& top, int task) {
-  std::string command = std::string(VARNEK_BIN) + " *S " + std::to_string(task);
-  if (setup.exec_changes_directory) command = "cd " + top.sub("work") + " && " + command;
+  std::string command = std::string(VARNEK_BIN) + " *S";
+  if (!setup.exec_without_task) command += " " + std::to_string(task);
+  if (setup.exec_changes_directory) {
+    command = "cd " + top.sub(setup.exec_directory_missing ? "gone" : "work") + " && " + command;
+  }
   return "exec \"" + command + "\" *.req\n";
 }
 
@@ -122,9 +184,13 @@ int start_answerer(const std::string& binkd, const ShortDir& top, std::size_t i,
   const std::string root = answer_root(top, i + 1, setup);
   make_node_dirs(root);
   int port = free_port();
+  const std::vector<Link> links = {{kCallerAddress, "-"}};
+  const std::string exec_line = exec_line_for(setup, top, answerer.task);
   write_file(root + "/binkd.cfg",
-             binkd_config(root, answerer.address, kOurSysop, port, {{kCallerAddress, "-"}},
-                          exec_line_for(setup, top, answerer.task)));
+             setup.debian_stock_config
+                 ? debian_stock_config(root, answerer.address, kOurSysop, port, links, exec_line,
+                                       setup.allfix_line_active)
+                 : binkd_config(root, answerer.address, kOurSysop, port, links, exec_line));
   std::string start_dir = top.sub("work");
   if (setup.exec_changes_directory) {
     start_dir = top.sub("elsewhere");
@@ -382,8 +448,97 @@ INSTANTIATE_TEST_SUITE_P(
                  {"BAR.ZIP"},
                  {kReply},
                  {sent_row("BAR.ZIP", 2500, "Noch ein Werkzeug")},
+                 ""},
+        // Debian's binkd.cfg as shipped, with its allfix line commented out
+        // as the README says and our line after it.
+        CallCase{"DebianStockConfig",
+                 {.extra_config = "ADDRESS * 2:5020/2\r\n",
+                  .request = "FOO.ZIP\r\nNIX.ZIP\r\n",
+                  .exec_changes_directory = true,
+                  .debian_stock_config = true},
+                 {"foo.zip"},
+                 {kReply},
+                 {sent_row("FOO.ZIP", 1500, "Ein Werkzeug f\x81r alles"),
+                  refused_row("NIX.ZIP", "nicht vorhanden")},
                  ""}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+// An exec line that cannot serve the call: what binkd logs as its rc (the
+// wait status: the exit code times 256) and what varnek sends to the
+// system log. The caller gets nothing in each case.
+// The rc that binkd logs after it first runs the varnek exec line
+// ("executing `cd ... && .../varnek ...'", then "rc=3840"); empty when none.
+std::string first_varnek_rc(const std::string& logs) {
+  std::istringstream lines(logs);
+  std::string line;
+  bool running = false;
+  while (std::getline(lines, line)) {
+    if (line.find("executing `") != std::string::npos && line.find("/varnek ") != std::string::npos) {
+      running = true;
+    } else if (std::size_t rc = line.find("] rc="); running && rc != std::string::npos) {
+      return line.substr(rc + 2);
+    }
+  }
+  return "";
+}
+
+struct FailedExecCase {
+  const char* name;
+  CallSetup setup;
+  std::string binkd_rc;                 // the rc of the exec line that runs varnek
+  std::vector<std::string> system_log;  // beginnings of lines that arrive
+};
+
+TEST(BinkdExecLine, ACallThatCannotBeServedLeavesItsRcAndItsReason) {
+  std::string binkd = find_program("binkd");
+  if (binkd.empty()) GTEST_SKIP() << "binkd is not installed";
+  const std::string served = "ADDRESS * 2:5020/2\r\n";
+  const FailedExecCase cases[] = {
+      {"session file without its task",
+       {.extra_config = served, .request = "FOO.ZIP\r\n", .exec_changes_directory = true,
+        .exec_without_task = true},
+       "rc=0",
+       {"Err:     Falscher Aufruf mit 1 Argument(en): "}},
+      // allfix is not found (rc=32512) and binkd deletes the request
+      // before varnek runs, which then ends with exit code 15.
+      {"allfix line left active",
+       {.extra_config = served, .request = "FOO.ZIP\r\n", .exec_changes_directory = true,
+        .debian_stock_config = true, .allfix_line_active = true},
+       "rc=3840",
+       {"Task 1: Err: 2. Ich kann die Datei ", "Task 1: Varnek V1.02b Gamma Fehlerhaft beendet"}},
+      // The shell's cd fails with exit code 2; varnek never runs.
+      {"request directory missing",
+       {.extra_config = served, .request = "FOO.ZIP\r\n", .exec_changes_directory = true,
+        .exec_directory_missing = true},
+       "rc=512",
+       {}},
+  };
+  for (const FailedExecCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    syslog_capture::LogSocket log;
+    ASSERT_TRUE(log.ready());
+    setenv(syslog_capture::kSocketVariable, log.path().c_str(), 1);
+    CallOutcome outcome = place_call(binkd, c.setup);
+    unsetenv(syslog_capture::kSocketVariable);
+    SCOPED_TRACE(outcome.logs);
+    ASSERT_EQ(outcome.poll_exit, 0);
+    EXPECT_TRUE(outcome.inbound.empty());
+    EXPECT_EQ(first_varnek_rc(outcome.logs), c.binkd_rc);
+
+    std::vector<std::string> texts;
+    for (const std::string& line : log.take()) {
+      texts.push_back(syslog_capture::message_of(line, "varnek"));
+    }
+    if (c.system_log.empty()) {
+      EXPECT_TRUE(texts.empty()) << texts.front();
+    }
+    for (const std::string& start : c.system_log) {
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                              [&](const std::string& text) { return text.starts_with(start); }))
+          << start;
+    }
+  }
+}
 
 TEST(BinkdTasks, TwoAnsweringTasksDoNotCollide) {
   std::string binkd = find_program("binkd");

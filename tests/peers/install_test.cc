@@ -38,7 +38,8 @@ TEST_F(InstalledTree, HoldsProgramsSamplesAndManPages) {
   for (const char* sample : {"varnek.cfg", "tolvik.cfg", "anruf.srf", "anruf.req",
                              "vorlagen/kopf.txt", "vorlagen/fuss.txt", "vorlagen/fehlt.txt",
                              "vorlagen/twit.txt", "vorlagen/langsam.txt", "vorlagen/sperre.txt",
-                             "vorlagen/crazy.txt", "texte/regeln.txt", "dateien/texte/FILES.BBS"}) {
+                             "vorlagen/crazy.txt", "texte/regeln.txt", "dateien/texte/FILES.BBS",
+                             "starter/de/varnek.cfg", "starter/en/tolvik.cfg"}) {
     EXPECT_TRUE(fs::is_regular_file(installed(std::string("share/varnek/") + sample))) << sample;
   }
   struct Page {
@@ -53,6 +54,7 @@ TEST_F(InstalledTree, HoldsProgramsSamplesAndManPages) {
       EXPECT_NE(text.find(section), std::string::npos) << page.file << ": " << section;
     }
   }
+  EXPECT_EQ(read_file(installed("share/man/man1/pktview.1")).find(".TH PKTVIEW 1"), 0u);
 }
 
 // The installed sample system answers its sample call, and the installed

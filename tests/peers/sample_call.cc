@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,6 +29,37 @@ std::vector<std::string> packets_made(const std::string& list) {
     at = end + 2;
   }
   return packets;
+}
+
+// The directories of a node that the starter configuration names.
+constexpr std::string_view kNodeRequestDir = "/var/spool/ftn/freq";
+constexpr std::string_view kNodeLogDir = "/var/log/binkd";
+
+// The text with every from replaced by to.
+std::string replaced(std::string text, std::string_view from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// The active lines of a configuration whose value names an absolute path
+// outside the node's request and log directories.
+std::vector<std::string> paths_elsewhere(const std::string& config) {
+  std::vector<std::string> elsewhere;
+  std::istringstream lines(config);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == ';') continue;
+    for (std::size_t at = line.find(" /"); at != std::string::npos; at = line.find(" /", at + 1)) {
+      std::string_view path(line.c_str() + at + 1);
+      if (!path.starts_with(kNodeRequestDir) && !path.starts_with(kNodeLogDir)) {
+        elsewhere.push_back(line);
+      }
+    }
+  }
+  return elsewhere;
 }
 
 }  // namespace
@@ -120,4 +153,62 @@ void expect_english_sample_call_answered(const std::string& bin_dir,
       << report.output;
   EXPECT_NE(read_file(system + "/VARNEK1.LOG").find(" - (NotNewer) README.TXT    \r\n"),
             std::string::npos);
+}
+
+void expect_starter_call_answered(const std::string& bin_dir, const std::string& starter_dir,
+                                  const StarterTexts& texts, const ShortDir& top) {
+  const std::string node = top.sub(std::string("node-") + texts.language);
+  const std::string freq = node + "/freq";
+  const std::string logs = node + "/log";
+  const std::string area = node + "/files/utils";
+  fs::create_directories(node);
+  fs::copy(starter_dir, freq, fs::copy_options::recursive);
+  for (const char* dir : {"/pkt", "/temp"}) fs::create_directories(freq + dir);
+  fs::create_directories(logs);
+  for (const char* name : {"/varnek.cfg", "/tolvik.cfg"}) {
+    std::string config = read_file(freq + name);
+    ASSERT_FALSE(config.empty()) << name;
+    EXPECT_EQ(paths_elsewhere(config), std::vector<std::string>()) << name;
+    write_file(freq + name,
+               replaced(replaced(config, kNodeRequestDir, freq), kNodeLogDir, logs));
+  }
+  // The sysop's first area, listed the Unix way: a tab after the name.
+  write_file(area + "/HELLO.ZIP", "hello\n");
+  write_file(area + "/FILES.BBS", "HELLO.ZIP\tEin Gruss\n");
+  write_file(freq + "/tolvik.cfg", read_file(freq + "/tolvik.cfg") + "HD A " + area + " " + area +
+                                       "/FILES.BBS\n");
+
+  BoundedResult built = run_bounded(freq, {bin_dir + "/tolvik", "-H"}, kRunLimitSeconds);
+  ASSERT_EQ(built.exit_code, 0) << built.output;
+  EXPECT_NE(built.output.find("Dateien indiziert: 1, Befunde: 0"), std::string::npos)
+      << built.output;
+  EXPECT_TRUE(fs::is_regular_file(freq + "/HD.NAM"));
+  BoundedResult checked = run_bounded(freq, {bin_dir + "/varnek", "CFG"}, kRunLimitSeconds);
+  EXPECT_EQ(checked.exit_code, 0);
+  EXPECT_EQ(checked.output.find("Befund"), std::string::npos) << checked.output;
+
+  write_file(freq + "/call.req", "hello.zip\r\nNIX.ZIP\r\n");
+  write_file(freq + "/call.srf", "Sysop Erika Test\r\nAKA 2:5020/1@fidonet\r\nBaud 115200\r\n"
+                                 "RequestList " + freq + "/call.req\r\nResponseList " + freq +
+                                     "/call.rsp\r\nRemoteStatus PROTECTED\r\n"
+                                     "SystemStatus LISTED\r\n");
+  BoundedResult call =
+      run_bounded(freq, {bin_dir + "/varnek", freq + "/call.srf", "1"}, kRunLimitSeconds);
+  ASSERT_EQ(call.exit_code, 0) << call.output;
+  // The reply and the requested file, nothing sent along.
+  std::string list = read_file(freq + "/call.rsp");
+  std::vector<std::string> packets = packets_made(list);
+  ASSERT_EQ(packets.size(), 1u) << list;
+  EXPECT_EQ(list, "=" + packets[0] + "\r\n+" + area + "/HELLO.ZIP\r\n");
+  EXPECT_EQ(packets[0].rfind(freq + "/pkt/", 0), 0u) << packets[0];
+  EXPECT_TRUE(fs::is_regular_file(logs + "/VARNEK1.LOG"));
+
+  BoundedResult shown = run_bounded(freq, {bin_dir + "/pktview", packets[0]}, kRunLimitSeconds);
+  ASSERT_EQ(shown.exit_code, 0) << shown.output;
+  for (const std::string& line :
+       {std::string(texts.from_line), std::string("To       Erika Test (2:5020/1)\n"),
+        std::string("         ^ACHRS: CP437 2\n"), std::string(texts.greeting),
+        std::string("6  Ein Gruss\n"), std::string(texts.not_found)}) {
+    EXPECT_NE(shown.output.find(line), std::string::npos) << line << "\n" << shown.output;
+  }
 }
