@@ -183,11 +183,15 @@ void expect_starter_call_answered(const std::string& bin_dir, const std::string&
   EXPECT_NE(built.output.find("Dateien indiziert: 1, Befunde: 0"), std::string::npos)
       << built.output;
   EXPECT_TRUE(fs::is_regular_file(freq + "/HD.NAM"));
+  // The timer writes the file lists after the index; FILES sends one.
+  BoundedResult listed = run_bounded(freq, {bin_dir + "/tolvik", "-L"}, kRunLimitSeconds);
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  EXPECT_NE(read_file(freq + "/ALLFILES.TXT").find("HELLO.ZIP"), std::string::npos);
   BoundedResult checked = run_bounded(freq, {bin_dir + "/varnek", "CFG"}, kRunLimitSeconds);
   EXPECT_EQ(checked.exit_code, 0);
   EXPECT_EQ(checked.output.find("Befund"), std::string::npos) << checked.output;
 
-  write_file(freq + "/call.req", "hello.zip\r\nNIX.ZIP\r\n");
+  write_file(freq + "/call.req", "hello.zip\r\nNIX.ZIP\r\nFILES\r\n");
   write_file(freq + "/call.srf", "Sysop Erika Test\r\nAKA 2:5020/1@fidonet\r\nBaud 115200\r\n"
                                  "RequestList " + freq + "/call.req\r\nResponseList " + freq +
                                      "/call.rsp\r\nRemoteStatus PROTECTED\r\n"
@@ -199,9 +203,14 @@ void expect_starter_call_answered(const std::string& bin_dir, const std::string&
   std::string list = read_file(freq + "/call.rsp");
   std::vector<std::string> packets = packets_made(list);
   ASSERT_EQ(packets.size(), 1u) << list;
-  EXPECT_EQ(list, "=" + packets[0] + "\r\n+" + area + "/HELLO.ZIP\r\n");
+  // Magic names are served before the index is searched.
+  EXPECT_EQ(list, "=" + packets[0] + "\r\n+" + freq + "/ALLFILES.TXT\r\n+" + area +
+                      "/HELLO.ZIP\r\n");
   EXPECT_EQ(packets[0].rfind(freq + "/pkt/", 0), 0u) << packets[0];
-  EXPECT_TRUE(fs::is_regular_file(logs + "/VARNEK1.LOG"));
+  // The starter's log is UTF-8 with LF line ends.
+  std::string log = read_file(logs + "/VARNEK1.LOG");
+  EXPECT_FALSE(log.empty());
+  EXPECT_EQ(log.find('\r'), std::string::npos) << log;
 
   BoundedResult shown = run_bounded(freq, {bin_dir + "/pktview", packets[0]}, kRunLimitSeconds);
   ASSERT_EQ(shown.exit_code, 0) << shown.output;
