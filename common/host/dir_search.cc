@@ -112,6 +112,13 @@ bool name_matches(std::string_view pattern, std::string_view name) {
                            same_character);
 }
 
+bool holds_control_character(std::string_view name) {
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 bool found_before(const FoundFile& a, const FoundFile& b) {
   std::string upper_a = ascii_upper_text(a.name);
   std::string upper_b = ascii_upper_text(b.name);
@@ -134,6 +141,9 @@ std::vector<FoundFile> find_files(std::string_view pattern_text) {
   while (const struct dirent* entry = ::readdir(handle)) {
     std::string_view name(entry->d_name);
     if (name.empty() || name.front() == '.') continue;
+    // A line end in an uploaded name would put a line of its own into the
+    // response list: such names are never found.
+    if (holds_control_character(name)) continue;
     if (!name_matches(pattern, name)) continue;
     struct stat info;
     std::string full = prefix + std::string(name);

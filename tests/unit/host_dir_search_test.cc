@@ -113,6 +113,17 @@ TEST_F(HostDirSearchTest, MatchesNamesBeyondAsciiInEitherCoding) {
   EXPECT_EQ(text_names, (Names{"Caf\x82.txt", aerger, "\x9A" "bersicht.txt"}));
 }
 
+// A name with a line end or another control character, as an uploader can
+// make it, is never found: it would add a line to the response list.
+TEST_F(HostDirSearchTest, NamesWithControlCharactersAreNeverFound) {
+  for (const char* name : {"EVIL\n+ETC.TXT", "TAB\tNAME.TXT", "CR\rX.TXT", "DEL\x7f.TXT"}) {
+    std::ofstream(root_ / "Files" / name) << name;
+  }
+  EXPECT_EQ(names(find_files(files_text() + "*")),
+            (std::vector<std::string>{"ALPHA.TXT", "alpha.txt", "beta.doc", "gamma1.txt",
+                                      "README"}));
+}
+
 TEST_F(HostDirSearchTest, ReportsSizeAndLocalWriteTime) {
   const int64_t epoch = 1'000'000'000;
   fs::last_write_time(root_ / "Files" / "README",
