@@ -161,6 +161,10 @@ TEST(ConfigCheckE2E, FindingsGoToStandardErrorWithTheirCount) {
         "verst\x81mmelt an"}},
       {"password file missing", "PASSWORDFILE pw.txt\r\n", [](const Scratch&) {},
        {"PASSWORDFILE PW.TXT: Datei fehlt"}},
+      // The log's first line is written as LOGFILE is read.
+      {"log coding key after the log", "LOGUTF8\r\n", [](const Scratch&) {},
+       {"Zeile 15 (Pr\x81" "fe Zeile 14): LOGUTF8 steht nach LOGFILE, die erste Zeile des Logs "
+        "bleibt Codepage 437 mit CR LF"}},
       // Line numbers as the file counts them (from 1), beside the number
       // the listing shows (from 0).
       {"lines no key takes", "pktpaht pkt\r\n\r\nFoo bar\r\nVNHEADR kopf.txt\r\n",

@@ -56,6 +56,9 @@ std::string first_word(const std::string& line) {
   return line.substr(0, line.find_first_of(" \t"));
 }
 
+constexpr char kLateLogCodingText[] =
+    "LOGUTF8 steht nach LOGFILE, die erste Zeile des Logs bleibt Codepage 437 mit CR LF";
+
 // A line of varnek.cfg as the file counts it (from 1, as editors and
 // grep -n do) beside the number the listing shows it under.
 std::string config_line_head(int line, int listed) {
@@ -73,10 +76,16 @@ void check_lines(std::vector<std::string>& findings) {
   int utf8_listed = 0;  // the listing numbers of coding's lines
   int cp437_listed = 0;
   std::string piece;
+  bool log_named = false;
   while (file.read_piece(piece, kMaxConfigLine)) {
     std::string line = piece;
     text_trim(line);
     text_upper(line);
+    // The log's first line is written when LOGFILE is read.
+    if (line.rfind("LOGFILE", 0) == 0) log_named = true;
+    if (line.rfind("LOGUTF8", 0) == 0 && log_named) {
+      findings.push_back(config_line_head(line_number, listed) + kLateLogCodingText);
+    }
     if (!line.empty() && line[0] != ';' && !config_key_takes(line)) {
       std::string word = first_word(line);
       std::string finding =
