@@ -15,8 +15,11 @@ constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7Full;
 constexpr std::size_t kWordBytes = 8;
-// Entries read by one call while a lookup walks the sorted entries.
-constexpr std::size_t kChunkEntries = kNameBlockEntries;
+// Entries read by one call while a lookup walks the sorted entries: the
+// block the lookup begins in, then (a long run of one prefix) many blocks
+// at once.
+constexpr std::size_t kFirstChunkEntries = kNameBlockEntries;
+constexpr std::size_t kLaterChunkEntries = 16 * kNameBlockEntries;
 
 // The word of eight bytes, the first the most significant.
 uint64_t load_big(const char* bytes) {
@@ -231,7 +234,8 @@ bool NameIndexReader::read_tables() {
 }
 
 NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix, uint32_t lowest,
-                                             std::size_t most, std::vector<uint32_t>& records) {
+                                             std::size_t most, std::vector<uint32_t>& records,
+                                             NameEntryTest* test) {
   NameEntry target;
   if (!file_.is_open() || !text_name_entry(text, target)) return Found::kAll;
   if (records.size() > most) return Found::kTooMany;
@@ -243,19 +247,24 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
                                   return order.compare(NameEntry{key.high, key.low, 0}, t) < 0;
                                 });
   std::size_t block = first == keys ? 0 : static_cast<std::size_t>(first - keys) - 1;
-  chunk_.resize(kChunkEntries * kNameEntrySize);
+  chunk_.resize(kLaterChunkEntries * kNameEntrySize);
   NameEntry previous;
   bool has_previous = false;
   for (std::size_t at = block * kNameBlockEntries; at < header_.entries;) {
-    std::size_t count = std::min<std::size_t>(kChunkEntries, header_.entries - at);
+    std::size_t count = std::min<std::size_t>(
+        has_previous ? kLaterChunkEntries : kFirstChunkEntries, header_.entries - at);
     long want = static_cast<long>(count * kNameEntrySize);
     if (file_.read_at(static_cast<int64_t>(kNameHeaderSize + at * kNameEntrySize),
                       chunk_.data(), static_cast<std::size_t>(want)) != want) {
       return Found::kDamaged;
     }
     const char* bytes = chunk_.data();
-    if (!decode_name_entry(bytes).same_key(block_entry(at / kNameBlockEntries))) {
-      return Found::kDamaged;
+    // Each block read begins with its block key.
+    for (std::size_t b = 0; b < count; b += kNameBlockEntries) {
+      if (!decode_name_entry(bytes + b * kNameEntrySize)
+               .same_key(block_entry((at + b) / kNameBlockEntries))) {
+        return Found::kDamaged;
+      }
     }
     // In the first block the walk begins just before the first key that is
     // not below the target; the entries before it cannot match.
@@ -283,6 +292,10 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
       int side = order.compare(entry, target);
       if (side > 0) return Found::kAll;
       if (side == 0 && entry.record >= lowest) {
+        NameEntryTest::Verdict verdict =
+            test == nullptr ? NameEntryTest::Verdict::kKeep : test->judge(entry);
+        if (verdict == NameEntryTest::Verdict::kStop) return Found::kTooMany;
+        if (verdict == NameEntryTest::Verdict::kPass) continue;
         records.push_back(entry.record);
         // Past the bound nothing more is wanted, and a long run of equal
         // prefixes is not read to its end.

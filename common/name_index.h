@@ -75,6 +75,20 @@ bool decode_name_header(std::string_view bytes, NameIndexHeader& header);
 std::size_t name_blocks(uint32_t entries);
 int64_t name_index_file_size(const NameIndexHeader& header);
 
+// What a lookup asks of each entry it finds before the entry's record is
+// kept: a key that is known to meet no request is passed over, so that its
+// record is never read.
+class NameEntryTest {
+ public:
+  enum class Verdict {
+    kKeep,  // the record may meet a request
+    kPass,  // it cannot: not kept
+    kStop,  // the test has done all it may: the lookup ends as kTooMany
+  };
+  virtual ~NameEntryTest() = default;
+  virtual Verdict judge(const NameEntry& entry) = 0;
+};
+
 // A name index opened for the lookups of one pass.
 class NameIndexReader {
  public:
@@ -93,9 +107,10 @@ class NameIndexReader {
   };
   // Adds the records from position lowest on whose key equals the text's
   // (prefix: begins with its bytes) to records, and stops as soon as
-  // records holds more than most.
+  // records holds more than most. With a test, only the entries it keeps
+  // are added.
   Found find(std::string_view text, bool prefix, uint32_t lowest, std::size_t most,
-             std::vector<uint32_t>& records);
+             std::vector<uint32_t>& records, NameEntryTest* test = nullptr);
   // The same for every record and with no bound; false when the file is
   // damaged.
   bool find(std::string_view text, bool prefix, std::vector<uint32_t>& records) {

@@ -16,6 +16,7 @@
 struct NameLookup {
   std::string text;     // the name, or the leading characters of a pattern
   bool prefix = false;  // the names that begin with text
+  uint32_t request = UINT32_MAX;  // the request it is made for
 };
 
 // Whether lookups in a name index can stand for a walk of the records.
