@@ -13,6 +13,11 @@ whose own small process is the parent of the measured one.
 The warm-up output is checked against what the generator expects: the
 SHA-256 of each index file and the file lines of each response list.
 
+The cold case: the same calls at 1M records with the index set's pages
+evicted from the page cache (posix_fadvise DONTNEED) before every run,
+with the name index against without it; fincore tells how much of the
+main index is resident after the eviction and after the call.
+
 The worst calls a caller can make at 1M records (10,000 patterns of one
 lead, 10,000 patterns that begin with "*") are measured beside a normal
 call, with and without the name index: --only worst measures them alone.
@@ -21,7 +26,7 @@ Exit code: 0, or 2 when an output differs from what is expected, or 1 with
 --strict when a target is missed.
 
 Usage: run_bench.py --bin BUILD_DIR [--data DIR] [--runs N] [--quick]
-                    [--only tolvik|varnek|worst]
+                    [--only tolvik|varnek|cold|worst]
 """
 
 import argparse
@@ -44,6 +49,11 @@ TOLVIK_SIZES = ("100k", "200k", "1M", "4M")
 # (size, requests) pairs varnek is measured at.
 VARNEK_POINTS = (("100k", 20), ("1M", 1), ("1M", 20), ("1M", 100),
                  ("1M", 500), ("4M", 20))
+
+# The cold calls: at the base of COLD_SIZE, these request counts.
+COLD_SIZE = "1M"
+COLD_REQUESTS = (1, 20, 100, 500)
+FINCORE = shutil.which("fincore")
 
 # The worst calls: name -> (request lines, requests that need every record
 # tried among them). At the base of WORST_SIZE, each measured WORST_RUNS
@@ -69,6 +79,8 @@ TARGETS = {
     # requests -> varnek at 1M records / cat of the main index
     "varnek_1M": {1: 0.9, 20: 1.0, 100: 1.6, 500: 2.5},
     "tolvik_1M": 1.4,
+    # Cold: the call with a name index / the same call without it.
+    "cold_ratio": 0.5,
     # At most linear in requests: 500 requests cost at most 5 times 100.
     "varnek_500_over_100": 5.0,
     # Peak resident memory of both programs at every size (MB).
@@ -347,6 +359,78 @@ def measure_varnek(runner, varnek, root, meta, requests, call_name="call",
     return result
 
 
+def index_files(root):
+    idx = os.path.join(root, "idx")
+    return sorted(os.path.join(idx, name) for name in os.listdir(idx)
+                  if name.endswith(".IDX"))
+
+
+def evict(paths):
+    """Drops the files' pages from the page cache (clean pages only: the
+    set is written long before)."""
+    for path in paths:
+        fd = os.open(path, os.O_RDONLY)
+        try:
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
+
+
+def resident_bytes(path):
+    """The bytes of the file in the page cache (fincore), or None without
+    fincore."""
+    if not FINCORE:
+        return None
+    out = subprocess.run([FINCORE, "--bytes", "--noheadings", "--raw", "--output", "RES",
+                          path], capture_output=True, text=True, check=True)
+    return int(out.stdout.split()[0])
+
+
+def measure_cold(runner, varnek, root, meta, requests):
+    """The call with and without the name index, each run after the
+    index set is evicted; the residency of the main index after an
+    eviction and after one call with the name index."""
+    files = index_files(root)
+    main = meta["main_index"]
+    jobs = {}
+    for name, call_name in (("names", "call-names"), ("plain", "call")):
+        call = os.path.join(root, call_name)
+        argv = [varnek, os.path.join(call, f"session-{requests}.srif"), "1"]
+
+        def before(call=call):
+            clean_call(call)
+            evict(files)
+        jobs[name] = (argv, call, before)
+    result = runner.side_by_side(jobs)
+    call = os.path.join(root, "call-names")
+    jobs["names"][2]()
+    result["evicted"] = resident_bytes(main)
+    runner.once(*jobs["names"][:2])
+    result["touched"] = resident_bytes(main)
+    result["exact"] = check_response(root, meta, requests, "call-names")
+    clean_call(call)
+    result["main_bytes"] = os.path.getsize(main)
+    result["ratio"], result["low"], result["high"] = paired_ratio(result, "names", ("plain",))
+    result["files"] = len(meta["responses"][str(requests)])
+    return result
+
+
+def cold_table(add, c, sizes):
+    ms = lambda s: f"{s * 1000:9.1f}"
+    kb = lambda b: "-" if b is None else f"{b / 1024:.0f}"
+    add(f"varnek cold at {fmt_count(sizes[COLD_SIZE])} records (index set evicted before each "
+        "run): with a name index vs without it")
+    add("| requests | files sent | with ms | without ms | ratio | spread "
+        "| main KB resident after eviction | after the call | main KB | output |")
+    add("|---|---|---|---|---|---|---|---|---|---|")
+    for requests in sorted(c):
+        r = c[requests]
+        add(f"| {requests} | {r['files']} | {ms(r['names'])} | {ms(r['plain'])} | "
+            f"{r['ratio']:.2f} | {r['low']:.2f}-{r['high']:.2f} | {kb(r['evicted'])} | "
+            f"{kb(r['touched'])} | {kb(r['main_bytes'])} | {r['exact']} |")
+    add("")
+
+
 def prepare_worst(root):
     """The worst request lists and their session files in call/ and
     call-names/ (made anew on each run)."""
@@ -474,6 +558,7 @@ def report(results, sizes, nproc, runs, out, load):
     v = results["varnek"]
     vn = results["varnek_names"]
     w = results["worst"]
+    c = results["cold"]
     lines = []
     add = lines.append
     add(f"Machine: nproc {nproc}, load average {load[0]:.1f} at the start "
@@ -493,6 +578,8 @@ def report(results, sizes, nproc, runs, out, load):
     if tn:
         tolvik_table(add, "tolvik -H with a name index (HDNAMEINDEX) vs `cat` of the list files "
                      "+ `dd` of the set's bytes, name index included", tn, sizes)
+    if c:
+        cold_table(add, c, sizes)
     if w:
         worst_table(add, w, sizes)
     add("Ratios and targets")
@@ -516,6 +603,11 @@ def report(results, sizes, nproc, runs, out, load):
             r = v[(s1m, requests)]
             add(f"- without a name index, varnek {fmt_count(sizes[s1m])} x {requests} / cat: "
                 f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f}")
+    for requests, r in sorted(c.items()):
+        check(f"cold {fmt_count(sizes[COLD_SIZE])} x {requests}, with / without a name index",
+              r["ratio"], TARGETS["cold_ratio"],
+              f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f} "
+              f"(target <= {TARGETS['cold_ratio']:g})")
     if s200 in t:
         add(f"- tolvik {fmt_count(sizes[s200])} / floor: {t[s200]['ratio']:.2f}")
     if s1m in t:
@@ -589,7 +681,8 @@ def report(results, sizes, nproc, runs, out, load):
             check(f"{label} memory flat in files", d, TARGETS["flat_rss_mb"],
                   f"spread {d:.1f} MB over {len(tr)} sizes "
                   f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
-    outputs = [r["exact"] for r in every_varnek + every_tolvik + list(w.values())]
+    outputs = [r["exact"] for r in every_varnek + every_tolvik + list(w.values())
+               + list(c.values())]
     add(f"- output as expected: "
         f"{'all' if all(o == 'ok' for o in outputs) else 'NOT ALL'}")
     text = "\n".join(lines)
@@ -610,7 +703,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--quick", action="store_true",
                         help="every size divided by ten (a smoke run)")
-    parser.add_argument("--only", choices=("tolvik", "varnek", "worst"))
+    parser.add_argument("--only", choices=("tolvik", "varnek", "cold", "worst"))
     parser.add_argument("--drop-largest", action="store_true",
                         help="delete the largest base after the run")
     parser.add_argument("--out", help="also write the report to this file")
@@ -632,9 +725,9 @@ def main():
     runner = Runner(args.runs)
     load = os.getloadavg()
     results = {"tolvik": {}, "tolvik_names": {}, "varnek": {}, "varnek_names": {},
-               "worst": {}}
+               "worst": {}, "cold": {}}
     for name in sorted(sizes, key=sizes.get):
-        if args.only == "worst" and name != WORST_SIZE:
+        if args.only in ("worst", "cold") and name != WORST_SIZE:
             continue
         root, meta = ensure_base(data, name, sizes[name], per_area)
         prepare_names(root)
@@ -656,6 +749,11 @@ def main():
                     runner, varnek, root, meta, requests)
                 results["varnek_names"][(name, requests)] = measure_varnek(
                     runner, varnek, root, meta, requests, "call-names", call_floor)
+        if args.only in (None, "cold") and name == COLD_SIZE:
+            os.sync()  # the set just written can only be evicted once it is on disk
+            for requests in COLD_REQUESTS:
+                print(f"varnek cold {fmt_count(sizes[name])} x {requests} ...", flush=True)
+                results["cold"][requests] = measure_cold(runner, varnek, root, meta, requests)
         if args.only in (None, "worst") and name == WORST_SIZE:
             results["worst"] = measure_worst(varnek, root, meta)
         if args.drop_largest and name == max(sizes, key=sizes.get):

@@ -233,12 +233,9 @@ bool NameIndexReader::read_tables() {
   return true;
 }
 
-NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix, uint32_t lowest,
-                                             std::size_t most, std::vector<uint32_t>& records,
-                                             NameEntryTest* test) {
+bool NameIndexReader::first_block(std::string_view text, bool prefix, std::size_t& block) const {
   NameEntry target;
-  if (!file_.is_open() || !text_name_entry(text, target)) return Found::kAll;
-  if (records.size() > most) return Found::kTooMany;
+  if (!text_name_entry(text, target)) return false;
   const PrefixOrder order(prefix ? text.size() : kNameKeySize);
   // The last block that begins before the target: equal keys may begin in it.
   const BlockKey* keys = block_keys_.get();
@@ -246,13 +243,40 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
                                 [&](const BlockKey& key, const NameEntry& t) {
                                   return order.compare(NameEntry{key.high, key.low, 0}, t) < 0;
                                 });
-  std::size_t block = first == keys ? 0 : static_cast<std::size_t>(first - keys) - 1;
-  chunk_.resize(kLaterChunkEntries * kNameEntrySize);
+  block = first == keys ? 0 : static_cast<std::size_t>(first - keys) - 1;
+  return true;
+}
+
+bool NameIndexReader::lookup_cached(std::string_view text, bool prefix) {
+  std::size_t block = 0;
+  if (!file_.is_open() || block_count_ == 0 || !first_block(text, prefix, block)) return true;
+  return file_.cached_at(block_offset(block));
+}
+
+void NameIndexReader::will_need(std::string_view text, bool prefix) {
+  std::size_t block = 0;
+  if (!file_.is_open() || block_count_ == 0 || !first_block(text, prefix, block)) return;
+  file_.will_need(block_offset(block), kFirstChunkEntries * kNameEntrySize);
+}
+
+NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix, uint32_t lowest,
+                                             std::size_t most, std::vector<uint32_t>& records,
+                                             NameEntryTest* test) {
+  NameEntry target;
+  if (!file_.is_open() || !text_name_entry(text, target)) return Found::kAll;
+  if (records.size() > most) return Found::kTooMany;
+  const PrefixOrder order(prefix ? text.size() : kNameKeySize);
+  std::size_t block = 0;
+  first_block(text, prefix, block);
+  if (chunk_.size() < kFirstChunkEntries * kNameEntrySize) {
+    chunk_.resize(kFirstChunkEntries * kNameEntrySize);
+  }
   NameEntry previous;
   bool has_previous = false;
   for (std::size_t at = block * kNameBlockEntries; at < header_.entries;) {
     std::size_t count = std::min<std::size_t>(
         has_previous ? kLaterChunkEntries : kFirstChunkEntries, header_.entries - at);
+    if (chunk_.size() < count * kNameEntrySize) chunk_.resize(count * kNameEntrySize);
     long want = static_cast<long>(count * kNameEntrySize);
     if (file_.read_at(static_cast<int64_t>(kNameHeaderSize + at * kNameEntrySize),
                       chunk_.data(), static_cast<std::size_t>(want)) != want) {

@@ -116,11 +116,22 @@ class NameIndexReader {
   bool find(std::string_view text, bool prefix, std::vector<uint32_t>& records) {
     return find(text, prefix, 0, SIZE_MAX, records) != Found::kDamaged;
   }
+  // Whether the block a lookup of the text begins in is in the page cache,
+  // and a request to read it into it: cold, the blocks of many lookups are
+  // asked for together before the first is read.
+  bool lookup_cached(std::string_view text, bool prefix);
+  void will_need(std::string_view text, bool prefix);
   // The records whose name holds "\" or ":".
   const std::vector<uint32_t>& separated() const { return separated_; }
 
  private:
   bool read_tables();
+  // The block a lookup of the text begins in; false when no name can
+  // equal or begin with it.
+  bool first_block(std::string_view text, bool prefix, std::size_t& block) const;
+  int64_t block_offset(std::size_t block) const {
+    return static_cast<int64_t>(kNameHeaderSize + block * kNameBlockEntries * kNameEntrySize);
+  }
 
   // A block's first key as its two words, in the order of its bytes.
   // Left uninitialised when made: a read fills them.

@@ -65,7 +65,13 @@ bool IndexWalk::walk_by_name_index() {
     name_index_unusable_ = found == IndexedRecords::kUnusable;
     return false;
   }
-  for (const RecordSpan& span : near_spans(records, kMainReadBlock / kMainRecordSize)) {
+  const std::vector<RecordSpan> spans = near_spans(records, kMainReadBlock / kMainRecordSize);
+  // Cold, the spans are asked for at once, so that the disk reads them
+  // together instead of one after another.
+  if (spans.size() > 1 && !reader_.record_cached(spans.front().first)) {
+    for (const RecordSpan& span : spans) reader_.will_need_records(span.first, span.count);
+  }
+  for (const RecordSpan& span : spans) {
     if (scan_.finished()) break;
     std::string_view block = reader_.read_records(span.first, span.count);
     record_base_ = span.first;

@@ -99,14 +99,20 @@ class CoveredRequests : public NameEntryTest {
 
 }  // namespace
 
-void merge_name_lookups(std::vector<NameLookup>& lookups) {
+namespace {
+
+// The texts as the name index compares them, in their order: a prefix
+// comes before every text that begins with it, and before the name equal
+// to it, so that the texts it covers follow it in one run.
+void sort_name_lookups(std::vector<NameLookup>& lookups) {
   for (NameLookup& lookup : lookups) lookup.text = compared_text(lookup.text);
-  // A prefix comes before every text that begins with it, and before the
-  // name equal to it: the texts it covers follow it in one run.
   std::sort(lookups.begin(), lookups.end(), [](const NameLookup& a, const NameLookup& b) {
     if (a.text != b.text) return a.text < b.text;
     return a.prefix && !b.prefix;
   });
+}
+
+void merge_sorted_name_lookups(std::vector<NameLookup>& lookups) {
   std::size_t kept = 0;
   const NameLookup* cover = nullptr;  // the prefix lookup kept last
   for (std::size_t i = 0; i < lookups.size(); ++i) {
@@ -121,6 +127,13 @@ void merge_name_lookups(std::vector<NameLookup>& lookups) {
     ++kept;
   }
   lookups.resize(kept);
+}
+
+}  // namespace
+
+void merge_name_lookups(std::vector<NameLookup>& lookups) {
+  sort_name_lookups(lookups);
+  merge_sorted_name_lookups(lookups);
 }
 
 IndexedRecords indexed_records(const RecordScan& scan, std::string_view name_index,
@@ -147,15 +160,20 @@ IndexedRecords indexed_records(const RecordScan& scan, std::string_view name_ind
   const std::size_t most = std::max(kMinReads, left / kRecordsPerRead);
   // The merged lookups find no record twice, so the records they keep are
   // as many as they find, and the bound holds while they are collected.
-  std::vector<NameLookup> every = lookups;
-  merge_name_lookups(lookups);
-  for (NameLookup& lookup : every) lookup.text = compared_text(lookup.text);
-  std::sort(every.begin(), every.end(),
-            [](const NameLookup& a, const NameLookup& b) { return a.text < b.text; });
+  // Each lead keeps the requests it covers, in the same order.
+  sort_name_lookups(lookups);
+  std::vector<NameLookup> every;
+  if (separated) every = lookups;
+  merge_sorted_name_lookups(lookups);
   std::size_t entries_left = most * kEntriesPerKept;
   std::size_t tries_left = kKeyTries;
   CoveredRequests covered(scan, entries_left, tries_left);
   const uint32_t first = static_cast<uint32_t>(std::min<std::size_t>(from, UINT32_MAX));
+  // Cold, every lookup's block is asked for at once, so that the disk
+  // reads them together instead of one after another.
+  if (lookups.size() > 1 && !names.lookup_cached(lookups.front().text, lookups.front().prefix)) {
+    for (const NameLookup& lookup : lookups) names.will_need(lookup.text, lookup.prefix);
+  }
   for (const NameLookup& lookup : lookups) {
     // A plain name's entries are its own: no test narrows them.
     if (lookup.prefix) covered.cover(every, lookup.text);
