@@ -216,10 +216,11 @@ def check_index(root, meta):
 
 def name_index_bytes(meta):
     """The size of the name index of the base's main index: header, an
-    entry per record, a key per block of 128 entries (no name of the bases
-    holds a separator)."""
+    entry per record, a key per block of 128 entries, a top key per 128
+    block keys (no name of the bases holds a separator)."""
     n = meta["files"]
-    return 64 + 20 * n + 16 * ((n + 127) // 128)
+    blocks = (n + 127) // 128
+    return 64 + 20 * n + 16 * blocks + 16 * ((blocks + 127) // 128)
 
 
 def check_name_index(root, meta):

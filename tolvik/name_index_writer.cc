@@ -203,6 +203,14 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
       store_le32(bytes, record);
       out.write(std::string_view(bytes, sizeof bytes));
     }
+    // The top keys: every kNameTopBlocks-th block key.
+    for (std::size_t b = 0; b < block_keys_.size(); b += kNameTopBlocks) {
+      NameEntry entry;
+      entry.high = block_keys_[b].first;
+      entry.low = block_keys_[b].second;
+      encode_name_entry(entry, key);
+      out.write(std::string_view(key, kNameKeySize));
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }

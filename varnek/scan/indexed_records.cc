@@ -169,6 +169,7 @@ IndexedRecords indexed_records(const RecordScan& scan, std::string_view name_ind
   std::size_t tries_left = kKeyTries;
   CoveredRequests covered(scan, entries_left, tries_left);
   const uint32_t first = static_cast<uint32_t>(std::min<std::size_t>(from, UINT32_MAX));
+  names.expect_lookups(lookups.size());
   // Cold, every lookup's block is asked for at once, so that the disk
   // reads them together instead of one after another.
   if (lookups.size() > 1 && !names.lookup_cached(lookups.front().text, lookups.front().prefix)) {
