@@ -67,8 +67,9 @@ bool IndexWalk::walk_by_name_index() {
   }
   const std::vector<RecordSpan> spans = near_spans(records, kMainReadBlock / kMainRecordSize);
   // Cold, the spans are asked for at once, so that the disk reads them
-  // together instead of one after another.
-  if (spans.size() > 1 && !reader_.record_cached(spans.front().first)) {
+  // together instead of one after another. The first span may lie in the
+  // block read before the lookups: the middle one tells.
+  if (spans.size() > 1 && !reader_.record_cached(spans[spans.size() / 2].first)) {
     for (const RecordSpan& span : spans) reader_.will_need_records(span.first, span.count);
   }
   for (const RecordSpan& span : spans) {
