@@ -313,6 +313,8 @@ TEST_F(NameIndexFiles, AFileWithoutTopKeysIsReadAsBefore) {
       ASSERT_TRUE(old_reader.find(text, prefix, by_old));
       ASSERT_TRUE(new_reader.find(text, prefix, by_new));
       EXPECT_EQ(by_new, by_old);
+      // A lookup gives its records in key order.
+      std::sort(by_new.begin(), by_new.end());
       EXPECT_EQ(by_new, plain_search(names, text, prefix));
     }
   }
