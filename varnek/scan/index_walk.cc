@@ -71,6 +71,15 @@ bool IndexWalk::walk_by_name_index() {
   // block read before the lookups: the middle one tells.
   if (spans.size() > 1 && !reader_.record_cached(spans[spans.size() / 2].first)) {
     for (const RecordSpan& span : spans) reader_.will_need_records(span.first, span.count);
+    // Then what the visits of the records found read, from their records.
+    std::size_t r = 0;
+    for (const RecordSpan& span : spans) {
+      std::string_view block = reader_.read_records(span.first, span.count);
+      for (; r < records.size() && records[r] < span.first + span.count; ++r) {
+        std::size_t at = std::size_t{records[r] - span.first} * kMainRecordSize;
+        if (at + kMainRecordSize <= block.size()) visitor_.ahead(block.data() + at);
+      }
+    }
   }
   for (const RecordSpan& span : spans) {
     if (scan_.finished()) break;
