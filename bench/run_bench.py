@@ -26,7 +26,7 @@ Exit code: 0, or 2 when an output differs from what is expected, or 1 with
 --strict when a target is missed.
 
 Usage: run_bench.py --bin BUILD_DIR [--data DIR] [--runs N] [--quick]
-                    [--only tolvik|varnek|cold|worst]
+                    [--only tolvik|varnek|cold|worst] [--large] [--strict]
 """
 
 import argparse
@@ -45,7 +45,11 @@ SEED = 20240601
 
 # name -> number of files; --quick divides by ten for a smoke run.
 SIZES = {"100k": 100_000, "200k": 200_000, "1M": 1_000_000, "4M": 4_000_000}
-TOLVIK_SIZES = ("100k", "200k", "1M", "4M")
+TOLVIK_SIZES = ("100k", "200k", "1M", "4M", "10M")
+# --large adds a base of 10M files (about 4 GB on disk, list files and
+# index set; the matched files only), measured at these points.
+LARGE = {"10M": 10_000_000}
+LARGE_POINTS = (("10M", 1), ("10M", 20))
 # (size, requests) pairs varnek is measured at.
 VARNEK_POINTS = (("100k", 20), ("1M", 1), ("1M", 20), ("1M", 100),
                  ("1M", 500), ("4M", 20))
@@ -77,7 +81,13 @@ WORST_TARGET_S = 10.0
 # divided by its floor's in the same round.
 TARGETS = {
     # requests -> varnek at 1M records / cat of the main index
-    "varnek_1M": {1: 0.9, 20: 1.0, 100: 1.6, 500: 2.5},
+    "varnek_1M": {1: 0.6, 20: 1.0, 100: 1.6},
+    # varnek at 1M records and 500 requests / the call's floor (call_floor)
+    "varnek_500_floor": 1.3,
+    # The calls of 1 and 20 requests at 10M records / the same at 1M (--large).
+    "varnek_10M_over_1M": 1.3,
+    # tolvik -H with a name index / without it, at 1M files (and 10M).
+    "tolvik_names_over_plain": 1.3,
     "tolvik_1M": 1.4,
     # Cold: the call with a name index / the same call without it.
     "cold_ratio": 0.5,
@@ -351,6 +361,7 @@ def measure_varnek(runner, varnek, root, meta, requests, call_name="call",
     result = runner.side_by_side(jobs)
     if call_floor:
         result["floor_ratio"] = paired_ratio(result, "floor", ("cat",))[0]
+        result["over_floor"] = paired_ratio(result, "varnek", ("floor",))
     result["rss"] = runner.peak_rss_mb(argv, call, lambda: clean_call(call))
     clean_call(call)
     result["ratio"], result["low"], result["high"] = paired_ratio(
@@ -522,14 +533,16 @@ def varnek_table(add, title, v, sizes):
     floors = any("floor" in r for r in v.values())
     add(title)
     add("| records | requests | files sent | varnek ms | cat ms | ratio "
-        "| spread | " + ("floor ms | floor / cat | " if floors else "") +
+        "| spread | " + ("floor ms | floor / cat | varnek / floor | " if floors else "") +
         "ns/record | peak RSS MB | output |")
-    add("|---|---|---|---|---|---|---|" + ("---|---|" if floors else "") + "---|---|---|")
+    add("|---|---|---|---|---|---|---|" + ("---|---|---|" if floors else "") + "---|---|---|")
     for key in sorted(v, key=lambda k: (sizes[k[0]], k[1])):
         r = v[key]
         n = sizes[key[0]]
-        floor = (f"{ms(r['floor'])} | {r['floor_ratio']:.2f} | " if "floor" in r
-                 else "- | - | " if floors else "")
+        over = r.get("over_floor")
+        floor = (f"{ms(r['floor'])} | {r['floor_ratio']:.2f} | "
+                 f"{over[0]:.2f} ({over[1]:.2f}-{over[2]:.2f}) | " if "floor" in r
+                 else "- | - | - | " if floors else "")
         add(f"| {fmt_count(n)} | {key[1]} | {r['files']} | {ms(r['varnek'])} | "
             f"{ms(r['cat'])} | {r['ratio']:.2f} | "
             f"{r['low']:.2f}-{r['high']:.2f} | {floor}"
@@ -591,7 +604,8 @@ def report(results, sizes, nproc, runs, out, load):
         add(f"- {label}: {text} -> {verdict(value <= limit)}")
 
     names = sorted(sizes, key=sizes.get)
-    s100, s200, s1m, s4m = names
+    s100, s200, s1m, s4m = names[:4]
+    s10m = names[4] if len(names) > 4 else None
     slack = TARGETS["linear_slack"]
     for requests, limit in TARGETS["varnek_1M"].items():
         if (s1m, requests) in vn:
@@ -599,7 +613,26 @@ def report(results, sizes, nproc, runs, out, load):
             check(f"varnek {fmt_count(sizes[s1m])} x {requests} / cat", r["ratio"], limit,
                   f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f} "
                   f"(target <= {limit:g})")
-    for requests in TARGETS["varnek_1M"]:
+    r = vn.get((s1m, 500))
+    if r and "over_floor" in r:
+        median, low, high = r["over_floor"]
+        check(f"varnek {fmt_count(sizes[s1m])} x 500 / its floor", median,
+              TARGETS["varnek_500_floor"],
+              f"{median:.2f}, rounds {low:.2f}-{high:.2f} "
+              f"(target <= {TARGETS['varnek_500_floor']:g})")
+    for requests in (1, 20):
+        if s10m and (s10m, requests) in vn and (s1m, requests) in vn:
+            g = vn[(s10m, requests)]["varnek"] / vn[(s1m, requests)]["varnek"]
+            check(f"varnek {fmt_count(sizes[s10m])} x {requests} / {fmt_count(sizes[s1m])} "
+                  f"x {requests}", g, TARGETS["varnek_10M_over_1M"],
+                  f"{g:.2f} (target <= {TARGETS['varnek_10M_over_1M']:g})")
+    for size in (s1m, s10m):
+        if size and size in t and size in tn:
+            g = tn[size]["tolvik"] / t[size]["tolvik"]
+            check(f"tolvik {fmt_count(sizes[size])} with / without a name index", g,
+                  TARGETS["tolvik_names_over_plain"],
+                  f"{g:.2f} (target <= {TARGETS['tolvik_names_over_plain']:g})")
+    for requests in (1, 20, 100, 500):
         if (s1m, requests) in v:
             r = v[(s1m, requests)]
             add(f"- without a name index, varnek {fmt_count(sizes[s1m])} x {requests} / cat: "
@@ -621,7 +654,7 @@ def report(results, sizes, nproc, runs, out, load):
         add(f"- tolvik with a name index {fmt_count(sizes[s1m])} / floor: {r['ratio']:.2f}, "
             f"rounds {r['low']:.2f}-{r['high']:.2f}")
     for label, table in (("varnek", vn), ("varnek without a name index", v)):
-        for a, b in ((s100, s1m), (s1m, s4m)):
+        for a, b in ((s100, s1m), (s1m, s4m), (s4m, s10m)):
             if (a, 20) in table and (b, 20) in table:
                 g = table[(b, 20)]["varnek"] / table[(a, 20)]["varnek"]
                 p = sizes[b] / sizes[a]
@@ -644,7 +677,7 @@ def report(results, sizes, nproc, runs, out, load):
                     f"(1 vs 500 requests, {one['files']} vs {many['files']} files): "
                     f"{per_file:.1f} us")
     for label, table in (("tolvik", t), ("tolvik with a name index", tn)):
-        for a, b in ((s100, s1m), (s1m, s4m)):
+        for a, b in ((s100, s1m), (s1m, s4m), (s4m, s10m)):
             if a in table and b in table:
                 g = table[b]["tolvik"] / table[a]["tolvik"]
                 p = sizes[b] / sizes[a]
@@ -705,6 +738,8 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="every size divided by ten (a smoke run)")
     parser.add_argument("--only", choices=("tolvik", "varnek", "cold", "worst"))
+    parser.add_argument("--large", action="store_true",
+                        help="also a base of 10M files (list files only)")
     parser.add_argument("--drop-largest", action="store_true",
                         help="delete the largest base after the run")
     parser.add_argument("--out", help="also write the report to this file")
@@ -721,7 +756,9 @@ def main():
         print(f"no {call_floor}: the calls are measured without their floor")
         call_floor = None
     scale = 10 if args.quick else 1
-    sizes = {k: n // scale for k, n in SIZES.items()}
+    sizes = {k: n // scale for k, n in
+             (SIZES | (LARGE if args.large else {})).items()}
+    varnek_points = VARNEK_POINTS + (LARGE_POINTS if args.large else ())
     per_area = 10000 // scale
     runner = Runner(args.runs)
     load = os.getloadavg()
@@ -732,7 +769,7 @@ def main():
             continue
         root, meta = ensure_base(data, name, sizes[name], per_area)
         prepare_names(root)
-        points = [r for s, r in VARNEK_POINTS if s == name]
+        points = [r for s, r in varnek_points if s == name]
         if args.only in (None, "tolvik") and name in TOLVIK_SIZES:
             print(f"tolvik {fmt_count(sizes[name])} ...", flush=True)
             results["tolvik"][name] = measure_tolvik(runner, tolvik, root,
