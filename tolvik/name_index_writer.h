@@ -45,6 +45,10 @@ class NameIndexWriter {
   void write_sorted(BlockWriter& out);
   bool merge_runs(BlockWriter& out);
   void put_entry(BlockWriter& out, const NameEntry& entry);
+  // The same for an entry as its bytes are (read back from a run).
+  void put_encoded(BlockWriter& out, const char* bytes, const NameEntry& entry);
+  void add_block_key(const NameEntry& entry);
+  bool write_block_keys(BlockWriter& out);
 
   std::size_t run_entries_;
   std::string scratch_directory_;
@@ -54,7 +58,14 @@ class NameIndexWriter {
   std::vector<uint32_t> next_;
   std::vector<Run> runs_;
   std::vector<uint32_t> separated_;
+  // The block keys: held for a set of one run; with runs, they go after
+  // them into the scratch file through key_bytes_, so that the memory of a
+  // build stays the same for any size. Every kNameTopBlocks-th is a top key.
   std::vector<std::pair<uint64_t, uint64_t>> block_keys_;
+  std::vector<std::pair<uint64_t, uint64_t>> top_keys_;
+  std::string key_bytes_;
+  std::size_t key_count_ = 0;
+  int64_t keys_at_ = -1;
   HostFile scratch_;
   int64_t scratch_size_ = 0;
   uint32_t count_ = 0;
