@@ -16,8 +16,7 @@ namespace {
 constexpr std::size_t kMergeBytes = std::size_t{1} << 20;
 constexpr std::size_t kLeastMergeEntries = 32;
 constexpr std::size_t kMostMergeEntries = 4096;
-// Block keys collected before they go to the scratch file.
-constexpr std::size_t kKeyBytes = std::size_t{1} << 16;
+
 // The groups of sort_run: the first key byte and the high half of the next.
 constexpr int kLeadShift = 52;
 constexpr std::size_t kLeads = std::size_t{1} << 12;
@@ -130,7 +129,7 @@ void NameIndexWriter::add_block_key(const NameEntry& entry) {
   char key[kNameEntrySize];
   encode_name_entry(entry, key);
   key_bytes_.append(key, kNameKeySize);
-  if (key_bytes_.size() < kKeyBytes) return;
+  if (key_bytes_.size() < key_bytes_most_) return;
   if (keys_at_ < 0) keys_at_ = scratch_size_;
   if (!scratch_.write(key_bytes_)) failed_ = true;
   scratch_size_ += static_cast<int64_t>(key_bytes_.size());
@@ -161,10 +160,10 @@ bool NameIndexWriter::write_block_keys(BlockWriter& out) {
     out.write(std::string_view(key, kNameKeySize));
   }
   if (keys_at_ >= 0) {
-    std::string bytes(kKeyBytes, '\0');
+    std::string bytes(key_bytes_most_, '\0');
     for (int64_t at = keys_at_; at < scratch_size_;) {
       std::size_t want = static_cast<std::size_t>(
-          std::min<int64_t>(static_cast<int64_t>(kKeyBytes), scratch_size_ - at));
+          std::min<int64_t>(static_cast<int64_t>(key_bytes_most_), scratch_size_ - at));
       if (scratch_.read_at(at, bytes.data(), want) != static_cast<long>(want)) return false;
       out.write(std::string_view(bytes.data(), want));
       at += static_cast<int64_t>(want);

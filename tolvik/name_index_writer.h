@@ -15,6 +15,8 @@
 // buffer the sort moves them through, under 1 MB, so that the memory of a
 // build stays about the same for any size.
 inline constexpr std::size_t kNameRunEntries = std::size_t{1} << 14;
+// Bytes of block keys collected before they go to the scratch file.
+inline constexpr std::size_t kNameKeyBytes = std::size_t{1} << 16;
 
 // Collects the entries of one set in the order of its main records and
 // writes the name index once the main index is complete. Up to one run of
@@ -22,8 +24,10 @@ inline constexpr std::size_t kNameRunEntries = std::size_t{1} << 14;
 // index's directory and are merged from there.
 class NameIndexWriter {
  public:
-  explicit NameIndexWriter(std::size_t run_entries = kNameRunEntries)
-      : run_entries_(run_entries < 2 ? 2 : run_entries) {}
+  explicit NameIndexWriter(std::size_t run_entries = kNameRunEntries,
+                           std::size_t key_bytes = kNameKeyBytes)
+      : run_entries_(run_entries < 2 ? 2 : run_entries),
+        key_bytes_most_(key_bytes < kNameKeySize ? kNameKeySize : key_bytes) {}
 
   // The directory (host path) that takes the scratch file; the named
   // scratch files that killed builds left there are removed.
@@ -51,6 +55,7 @@ class NameIndexWriter {
   bool write_block_keys(BlockWriter& out);
 
   std::size_t run_entries_;
+  std::size_t key_bytes_most_;
   std::string scratch_directory_;
   std::vector<NameEntry> run_;
   std::vector<NameEntry> sorted_;  // the run in order, made by sort_run

@@ -90,8 +90,8 @@ class NameIndexFiles : public ::testing::Test {
   // Writes the name index of the names with runs of that many entries;
   // returns its bytes.
   std::string write_index(const std::vector<std::string>& names, std::size_t run_entries,
-                          const std::string& file) {
-    NameIndexWriter writer(run_entries);
+                          const std::string& file, std::size_t key_bytes = kNameKeyBytes) {
+    NameIndexWriter writer(run_entries, key_bytes);
     writer.set_scratch_directory(s_.dir().string());
     for (const std::string& name : names) writer.add(main_record(name).data());
     BlockWriter out;
@@ -134,7 +134,10 @@ TEST_F(NameIndexFiles, MergedRunsGiveTheSameFileAndFindWhatASearchFinds) {
   std::string merged = write_index(names, 256, "MERGED.IDX");
   std::string whole = write_index(names, 1 << 20, "WHOLE.IDX");
   EXPECT_EQ(merged, whole);
-  EXPECT_EQ(names_in(s_.dir()), (std::vector<std::string>{"MERGED.IDX", "WHOLE.IDX"}));
+  // The block keys of merged runs wait in the scratch file, a few at a time.
+  EXPECT_EQ(write_index(names, 256, "KEYS.IDX", 3 * kNameKeySize), whole);
+  EXPECT_EQ(names_in(s_.dir()),
+            (std::vector<std::string>{"KEYS.IDX", "MERGED.IDX", "WHOLE.IDX"}));
   NameIndexHeader header;
   ASSERT_TRUE(decode_name_header(merged, header));
   EXPECT_EQ(header.entries, names.size());
