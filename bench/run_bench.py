@@ -13,6 +13,11 @@ whose own small process is the parent of the measured one.
 The warm-up output is checked against what the generator expects: the
 SHA-256 of each index file and the file lines of each response list.
 
+The cold case: the same calls at 1M records with the index set's pages
+evicted from the page cache (posix_fadvise DONTNEED) before every run,
+with the name index against without it; fincore tells how much of the
+main index is resident after the eviction and after the call.
+
 The worst calls a caller can make at 1M records (10,000 patterns of one
 lead, 10,000 patterns that begin with "*") are measured beside a normal
 call, with and without the name index: --only worst measures them alone.
@@ -21,7 +26,7 @@ Exit code: 0, or 2 when an output differs from what is expected, or 1 with
 --strict when a target is missed.
 
 Usage: run_bench.py --bin BUILD_DIR [--data DIR] [--runs N] [--quick]
-                    [--only tolvik|varnek|worst]
+                    [--only tolvik|varnek|cold|worst] [--large] [--strict]
 """
 
 import argparse
@@ -40,10 +45,19 @@ SEED = 20240601
 
 # name -> number of files; --quick divides by ten for a smoke run.
 SIZES = {"100k": 100_000, "200k": 200_000, "1M": 1_000_000, "4M": 4_000_000}
-TOLVIK_SIZES = ("100k", "200k", "1M", "4M")
+TOLVIK_SIZES = ("100k", "200k", "1M", "4M", "10M")
+# --large adds a base of 10M files (about 4 GB on disk, list files and
+# index set; the matched files only), measured at these points.
+LARGE = {"10M": 10_000_000}
+LARGE_POINTS = (("10M", 1), ("10M", 20))
 # (size, requests) pairs varnek is measured at.
 VARNEK_POINTS = (("100k", 20), ("1M", 1), ("1M", 20), ("1M", 100),
                  ("1M", 500), ("4M", 20))
+
+# The cold calls: at the base of COLD_SIZE, these request counts.
+COLD_SIZE = "1M"
+COLD_REQUESTS = (1, 20, 100, 500)
+FINCORE = shutil.which("fincore")
 
 # The worst calls: name -> (request lines, requests that need every record
 # tried among them). At the base of WORST_SIZE, each measured WORST_RUNS
@@ -67,8 +81,16 @@ WORST_TARGET_S = 10.0
 # divided by its floor's in the same round.
 TARGETS = {
     # requests -> varnek at 1M records / cat of the main index
-    "varnek_1M": {1: 0.9, 20: 1.0, 100: 1.6, 500: 2.5},
+    "varnek_1M": {1: 0.6, 20: 1.0, 100: 1.6},
+    # varnek at 1M records and 500 requests / the call's floor (call_floor)
+    "varnek_500_floor": 1.3,
+    # The calls of 1 and 20 requests at 10M records / the same at 1M (--large).
+    "varnek_10M_over_1M": 1.3,
+    # tolvik -H with a name index / without it, at 1M files (and 10M).
+    "tolvik_names_over_plain": 1.3,
     "tolvik_1M": 1.4,
+    # Cold: the call with a name index / the same call without it.
+    "cold_ratio": 0.5,
     # At most linear in requests: 500 requests cost at most 5 times 100.
     "varnek_500_over_100": 5.0,
     # Peak resident memory of both programs at every size (MB).
@@ -204,10 +226,11 @@ def check_index(root, meta):
 
 def name_index_bytes(meta):
     """The size of the name index of the base's main index: header, an
-    entry per record, a key per block of 128 entries (no name of the bases
-    holds a separator)."""
+    entry per record, a key per block of 128 entries, a top key per 128
+    block keys (no name of the bases holds a separator)."""
     n = meta["files"]
-    return 64 + 20 * n + 16 * ((n + 127) // 128)
+    blocks = (n + 127) // 128
+    return 64 + 20 * n + 16 * blocks + 16 * ((blocks + 127) // 128)
 
 
 def check_name_index(root, meta):
@@ -338,6 +361,7 @@ def measure_varnek(runner, varnek, root, meta, requests, call_name="call",
     result = runner.side_by_side(jobs)
     if call_floor:
         result["floor_ratio"] = paired_ratio(result, "floor", ("cat",))[0]
+        result["over_floor"] = paired_ratio(result, "varnek", ("floor",))
     result["rss"] = runner.peak_rss_mb(argv, call, lambda: clean_call(call))
     clean_call(call)
     result["ratio"], result["low"], result["high"] = paired_ratio(
@@ -345,6 +369,78 @@ def measure_varnek(runner, varnek, root, meta, requests, call_name="call",
     result["files"] = len(meta["responses"][str(requests)])
     result["exact"] = exact
     return result
+
+
+def index_files(root):
+    idx = os.path.join(root, "idx")
+    return sorted(os.path.join(idx, name) for name in os.listdir(idx)
+                  if name.endswith(".IDX"))
+
+
+def evict(paths):
+    """Drops the files' pages from the page cache (clean pages only: the
+    set is written long before)."""
+    for path in paths:
+        fd = os.open(path, os.O_RDONLY)
+        try:
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
+
+
+def resident_bytes(path):
+    """The bytes of the file in the page cache (fincore), or None without
+    fincore."""
+    if not FINCORE:
+        return None
+    out = subprocess.run([FINCORE, "--bytes", "--noheadings", "--raw", "--output", "RES",
+                          path], capture_output=True, text=True, check=True)
+    return int(out.stdout.split()[0])
+
+
+def measure_cold(runner, varnek, root, meta, requests):
+    """The call with and without the name index, each run after the
+    index set is evicted; the residency of the main index after an
+    eviction and after one call with the name index."""
+    files = index_files(root)
+    main = meta["main_index"]
+    jobs = {}
+    for name, call_name in (("names", "call-names"), ("plain", "call")):
+        call = os.path.join(root, call_name)
+        argv = [varnek, os.path.join(call, f"session-{requests}.srif"), "1"]
+
+        def before(call=call):
+            clean_call(call)
+            evict(files)
+        jobs[name] = (argv, call, before)
+    result = runner.side_by_side(jobs)
+    call = os.path.join(root, "call-names")
+    jobs["names"][2]()
+    result["evicted"] = resident_bytes(main)
+    runner.once(*jobs["names"][:2])
+    result["touched"] = resident_bytes(main)
+    result["exact"] = check_response(root, meta, requests, "call-names")
+    clean_call(call)
+    result["main_bytes"] = os.path.getsize(main)
+    result["ratio"], result["low"], result["high"] = paired_ratio(result, "names", ("plain",))
+    result["files"] = len(meta["responses"][str(requests)])
+    return result
+
+
+def cold_table(add, c, sizes):
+    ms = lambda s: f"{s * 1000:9.1f}"
+    kb = lambda b: "-" if b is None else f"{b / 1024:.0f}"
+    add(f"varnek cold at {fmt_count(sizes[COLD_SIZE])} records (index set evicted before each "
+        "run): with a name index vs without it")
+    add("| requests | files sent | with ms | without ms | ratio | spread "
+        "| main KB resident after eviction | after the call | main KB | output |")
+    add("|---|---|---|---|---|---|---|---|---|---|")
+    for requests in sorted(c):
+        r = c[requests]
+        add(f"| {requests} | {r['files']} | {ms(r['names'])} | {ms(r['plain'])} | "
+            f"{r['ratio']:.2f} | {r['low']:.2f}-{r['high']:.2f} | {kb(r['evicted'])} | "
+            f"{kb(r['touched'])} | {kb(r['main_bytes'])} | {r['exact']} |")
+    add("")
 
 
 def prepare_worst(root):
@@ -437,14 +533,16 @@ def varnek_table(add, title, v, sizes):
     floors = any("floor" in r for r in v.values())
     add(title)
     add("| records | requests | files sent | varnek ms | cat ms | ratio "
-        "| spread | " + ("floor ms | floor / cat | " if floors else "") +
+        "| spread | " + ("floor ms | floor / cat | varnek / floor | " if floors else "") +
         "ns/record | peak RSS MB | output |")
-    add("|---|---|---|---|---|---|---|" + ("---|---|" if floors else "") + "---|---|---|")
+    add("|---|---|---|---|---|---|---|" + ("---|---|---|" if floors else "") + "---|---|---|")
     for key in sorted(v, key=lambda k: (sizes[k[0]], k[1])):
         r = v[key]
         n = sizes[key[0]]
-        floor = (f"{ms(r['floor'])} | {r['floor_ratio']:.2f} | " if "floor" in r
-                 else "- | - | " if floors else "")
+        over = r.get("over_floor")
+        floor = (f"{ms(r['floor'])} | {r['floor_ratio']:.2f} | "
+                 f"{over[0]:.2f} ({over[1]:.2f}-{over[2]:.2f}) | " if "floor" in r
+                 else "- | - | - | " if floors else "")
         add(f"| {fmt_count(n)} | {key[1]} | {r['files']} | {ms(r['varnek'])} | "
             f"{ms(r['cat'])} | {r['ratio']:.2f} | "
             f"{r['low']:.2f}-{r['high']:.2f} | {floor}"
@@ -474,6 +572,7 @@ def report(results, sizes, nproc, runs, out, load):
     v = results["varnek"]
     vn = results["varnek_names"]
     w = results["worst"]
+    c = results["cold"]
     lines = []
     add = lines.append
     add(f"Machine: nproc {nproc}, load average {load[0]:.1f} at the start "
@@ -493,6 +592,8 @@ def report(results, sizes, nproc, runs, out, load):
     if tn:
         tolvik_table(add, "tolvik -H with a name index (HDNAMEINDEX) vs `cat` of the list files "
                      "+ `dd` of the set's bytes, name index included", tn, sizes)
+    if c:
+        cold_table(add, c, sizes)
     if w:
         worst_table(add, w, sizes)
     add("Ratios and targets")
@@ -503,7 +604,8 @@ def report(results, sizes, nproc, runs, out, load):
         add(f"- {label}: {text} -> {verdict(value <= limit)}")
 
     names = sorted(sizes, key=sizes.get)
-    s100, s200, s1m, s4m = names
+    s100, s200, s1m, s4m = names[:4]
+    s10m = names[4] if len(names) > 4 else None
     slack = TARGETS["linear_slack"]
     for requests, limit in TARGETS["varnek_1M"].items():
         if (s1m, requests) in vn:
@@ -511,11 +613,35 @@ def report(results, sizes, nproc, runs, out, load):
             check(f"varnek {fmt_count(sizes[s1m])} x {requests} / cat", r["ratio"], limit,
                   f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f} "
                   f"(target <= {limit:g})")
-    for requests in TARGETS["varnek_1M"]:
+    r = vn.get((s1m, 500))
+    if r and "over_floor" in r:
+        median, low, high = r["over_floor"]
+        check(f"varnek {fmt_count(sizes[s1m])} x 500 / its floor", median,
+              TARGETS["varnek_500_floor"],
+              f"{median:.2f}, rounds {low:.2f}-{high:.2f} "
+              f"(target <= {TARGETS['varnek_500_floor']:g})")
+    for requests in (1, 20):
+        if s10m and (s10m, requests) in vn and (s1m, requests) in vn:
+            g = vn[(s10m, requests)]["varnek"] / vn[(s1m, requests)]["varnek"]
+            check(f"varnek {fmt_count(sizes[s10m])} x {requests} / {fmt_count(sizes[s1m])} "
+                  f"x {requests}", g, TARGETS["varnek_10M_over_1M"],
+                  f"{g:.2f} (target <= {TARGETS['varnek_10M_over_1M']:g})")
+    for size in (s1m, s10m):
+        if size and size in t and size in tn:
+            g = tn[size]["tolvik"] / t[size]["tolvik"]
+            check(f"tolvik {fmt_count(sizes[size])} with / without a name index", g,
+                  TARGETS["tolvik_names_over_plain"],
+                  f"{g:.2f} (target <= {TARGETS['tolvik_names_over_plain']:g})")
+    for requests in (1, 20, 100, 500):
         if (s1m, requests) in v:
             r = v[(s1m, requests)]
             add(f"- without a name index, varnek {fmt_count(sizes[s1m])} x {requests} / cat: "
                 f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f}")
+    for requests, r in sorted(c.items()):
+        check(f"cold {fmt_count(sizes[COLD_SIZE])} x {requests}, with / without a name index",
+              r["ratio"], TARGETS["cold_ratio"],
+              f"{r['ratio']:.2f}, rounds {r['low']:.2f}-{r['high']:.2f} "
+              f"(target <= {TARGETS['cold_ratio']:g})")
     if s200 in t:
         add(f"- tolvik {fmt_count(sizes[s200])} / floor: {t[s200]['ratio']:.2f}")
     if s1m in t:
@@ -528,7 +654,7 @@ def report(results, sizes, nproc, runs, out, load):
         add(f"- tolvik with a name index {fmt_count(sizes[s1m])} / floor: {r['ratio']:.2f}, "
             f"rounds {r['low']:.2f}-{r['high']:.2f}")
     for label, table in (("varnek", vn), ("varnek without a name index", v)):
-        for a, b in ((s100, s1m), (s1m, s4m)):
+        for a, b in ((s100, s1m), (s1m, s4m), (s4m, s10m)):
             if (a, 20) in table and (b, 20) in table:
                 g = table[(b, 20)]["varnek"] / table[(a, 20)]["varnek"]
                 p = sizes[b] / sizes[a]
@@ -551,7 +677,7 @@ def report(results, sizes, nproc, runs, out, load):
                     f"(1 vs 500 requests, {one['files']} vs {many['files']} files): "
                     f"{per_file:.1f} us")
     for label, table in (("tolvik", t), ("tolvik with a name index", tn)):
-        for a, b in ((s100, s1m), (s1m, s4m)):
+        for a, b in ((s100, s1m), (s1m, s4m), (s4m, s10m)):
             if a in table and b in table:
                 g = table[b]["tolvik"] / table[a]["tolvik"]
                 p = sizes[b] / sizes[a]
@@ -589,7 +715,8 @@ def report(results, sizes, nproc, runs, out, load):
             check(f"{label} memory flat in files", d, TARGETS["flat_rss_mb"],
                   f"spread {d:.1f} MB over {len(tr)} sizes "
                   f"(flat: <= {TARGETS['flat_rss_mb']:.0f} MB)")
-    outputs = [r["exact"] for r in every_varnek + every_tolvik + list(w.values())]
+    outputs = [r["exact"] for r in every_varnek + every_tolvik + list(w.values())
+               + list(c.values())]
     add(f"- output as expected: "
         f"{'all' if all(o == 'ok' for o in outputs) else 'NOT ALL'}")
     text = "\n".join(lines)
@@ -610,7 +737,9 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--quick", action="store_true",
                         help="every size divided by ten (a smoke run)")
-    parser.add_argument("--only", choices=("tolvik", "varnek", "worst"))
+    parser.add_argument("--only", choices=("tolvik", "varnek", "cold", "worst"))
+    parser.add_argument("--large", action="store_true",
+                        help="also a base of 10M files (list files only)")
     parser.add_argument("--drop-largest", action="store_true",
                         help="delete the largest base after the run")
     parser.add_argument("--out", help="also write the report to this file")
@@ -627,18 +756,20 @@ def main():
         print(f"no {call_floor}: the calls are measured without their floor")
         call_floor = None
     scale = 10 if args.quick else 1
-    sizes = {k: n // scale for k, n in SIZES.items()}
+    sizes = {k: n // scale for k, n in
+             (SIZES | (LARGE if args.large else {})).items()}
+    varnek_points = VARNEK_POINTS + (LARGE_POINTS if args.large else ())
     per_area = 10000 // scale
     runner = Runner(args.runs)
     load = os.getloadavg()
     results = {"tolvik": {}, "tolvik_names": {}, "varnek": {}, "varnek_names": {},
-               "worst": {}}
+               "worst": {}, "cold": {}}
     for name in sorted(sizes, key=sizes.get):
-        if args.only == "worst" and name != WORST_SIZE:
+        if args.only in ("worst", "cold") and name != WORST_SIZE:
             continue
         root, meta = ensure_base(data, name, sizes[name], per_area)
         prepare_names(root)
-        points = [r for s, r in VARNEK_POINTS if s == name]
+        points = [r for s, r in varnek_points if s == name]
         if args.only in (None, "tolvik") and name in TOLVIK_SIZES:
             print(f"tolvik {fmt_count(sizes[name])} ...", flush=True)
             results["tolvik"][name] = measure_tolvik(runner, tolvik, root,
@@ -656,6 +787,11 @@ def main():
                     runner, varnek, root, meta, requests)
                 results["varnek_names"][(name, requests)] = measure_varnek(
                     runner, varnek, root, meta, requests, "call-names", call_floor)
+        if args.only in (None, "cold") and name == COLD_SIZE:
+            os.sync()  # the set just written can only be evicted once it is on disk
+            for requests in COLD_REQUESTS:
+                print(f"varnek cold {fmt_count(sizes[name])} x {requests} ...", flush=True)
+                results["cold"][requests] = measure_cold(runner, varnek, root, meta, requests)
         if args.only in (None, "worst") and name == WORST_SIZE:
             results["worst"] = measure_worst(varnek, root, meta)
         if args.drop_largest and name == max(sizes, key=sizes.get):

@@ -113,6 +113,14 @@ class MainIndexReader {
   // more than a block holds, read into the block buffer (a block given
   // before is gone then); fewer at the end of the file.
   std::string_view read_records(uint32_t position, std::size_t count);
+  // Whether the record at position is in the page cache, and a request to
+  // read count records there into it (before many scattered reads).
+  bool record_cached(uint32_t position) {
+    return file_.cached_at(int64_t{position} * int64_t{kMainRecordSize});
+  }
+  void will_need_records(uint32_t position, std::size_t count) {
+    file_.will_need(int64_t{position} * int64_t{kMainRecordSize}, count * kMainRecordSize);
+  }
 
  private:
   bool refill(std::size_t most = kMainReadBlock);

@@ -15,8 +15,11 @@ constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7Full;
 constexpr std::size_t kWordBytes = 8;
-// Entries read by one call while a lookup walks the sorted entries.
-constexpr std::size_t kChunkEntries = kNameBlockEntries;
+// Entries read by one call while a lookup walks the sorted entries: the
+// block the lookup begins in, then (a long run of one prefix) many blocks
+// at once.
+constexpr std::size_t kFirstChunkEntries = kNameBlockEntries;
+constexpr std::size_t kLaterChunkEntries = 16 * kNameBlockEntries;
 
 // The word of eight bytes, the first the most significant.
 uint64_t load_big(const char* bytes) {
@@ -142,7 +145,7 @@ std::string encode_name_header(const NameIndexHeader& header) {
   std::string bytes(kNameHeaderSize, '\0');
   char* out = bytes.data();
   std::memcpy(out, kNameIndexMagic.data(), kNameIndexMagic.size());
-  store_le16(out + 4, kNameIndexVersion);
+  store_le16(out + 4, header.version);
   store_le16(out + 6, static_cast<uint16_t>(kNameBlockEntries));
   store_le32(out + 8, header.entries);
   store_le32(out + 12, header.separated);
@@ -157,8 +160,9 @@ std::string encode_name_header(const NameIndexHeader& header) {
 bool decode_name_header(std::string_view bytes, NameIndexHeader& header) {
   if (bytes.size() < kNameHeaderSize || bytes.substr(0, 4) != kNameIndexMagic) return false;
   const char* in = bytes.data();
-  uint32_t version_and_block = load_le32(in + 4);
-  if (version_and_block != (kNameIndexVersion | (uint32_t{kNameBlockEntries} << 16))) {
+  header.version = load_le16(in + 4);
+  if (load_le16(in + 6) != kNameBlockEntries || header.version < kNameIndexFirstVersion ||
+      header.version > kNameIndexVersion) {
     return false;
   }
   header.entries = load_le32(in + 8);
@@ -175,10 +179,31 @@ std::size_t name_blocks(uint32_t entries) {
   return (std::size_t{entries} + kNameBlockEntries - 1) / kNameBlockEntries;
 }
 
+std::size_t name_top_keys(uint32_t entries) {
+  return (name_blocks(entries) + kNameTopBlocks - 1) / kNameTopBlocks;
+}
+
+namespace {
+
+bool has_top_keys(const NameIndexHeader& header) { return header.version >= 2; }
+
+// Where the tables after the entries begin.
+std::size_t block_keys_at(const NameIndexHeader& header) {
+  return kNameHeaderSize + std::size_t{header.entries} * kNameEntrySize;
+}
+std::size_t separated_at(const NameIndexHeader& header) {
+  return block_keys_at(header) + name_blocks(header.entries) * kNameKeySize;
+}
+std::size_t top_keys_at(const NameIndexHeader& header) {
+  return separated_at(header) + std::size_t{header.separated} * 4;
+}
+
+}  // namespace
+
 int64_t name_index_file_size(const NameIndexHeader& header) {
-  return static_cast<int64_t>(kNameHeaderSize + std::size_t{header.entries} * kNameEntrySize +
-                              name_blocks(header.entries) * kNameKeySize +
-                              std::size_t{header.separated} * 4);
+  return static_cast<int64_t>(top_keys_at(header) +
+                              (has_top_keys(header) ? name_top_keys(header.entries) * kNameKeySize
+                                                    : 0));
 }
 
 bool NameIndexReader::open(std::string_view path_text, const FileIdentity& main) {
@@ -189,7 +214,8 @@ bool NameIndexReader::open(std::string_view path_text, const FileIdentity& main)
                decode_name_header(std::string_view(bytes, sizeof bytes), header_) &&
                header_.main == main &&
                int64_t{header_.entries} == main.size / int64_t{kMainRecordSize} &&
-               name_index_file_size(header_) == file_.size() && read_tables();
+               name_index_file_size(header_) == file_.size() &&
+               (has_top_keys(header_) ? read_top_tables() : read_tables());
   if (!taken) close();
   return taken;
 }
@@ -199,6 +225,9 @@ void NameIndexReader::close() {
   block_keys_.reset();
   block_count_ = 0;
   separated_.clear();
+  top_keys_.clear();
+  group_read_.clear();
+  damaged_ = false;
 }
 
 // The block keys and the separated records, checked for their order. The
@@ -230,32 +259,161 @@ bool NameIndexReader::read_tables() {
   return true;
 }
 
+// The separated records and the top keys, read in one go behind the
+// block keys; the block keys are read group by group as lookups need them.
+bool NameIndexReader::read_top_tables() {
+  const std::size_t blocks = name_blocks(header_.entries);
+  const std::size_t tops = name_top_keys(header_.entries);
+  const std::size_t separated_bytes = std::size_t{header_.separated} * 4;
+  std::vector<char> bytes(separated_bytes + tops * kNameKeySize);
+  if (!bytes.empty() &&
+      file_.read_at(static_cast<int64_t>(separated_at(header_)), bytes.data(), bytes.size()) !=
+          static_cast<long>(bytes.size())) {
+    return false;
+  }
+  separated_.reserve(header_.separated);
+  for (std::size_t s = 0; s < header_.separated; ++s) {
+    uint32_t record = load_le32(bytes.data() + s * 4);
+    if (record >= header_.entries || (s > 0 && record <= separated_.back())) return false;
+    separated_.push_back(record);
+  }
+  top_keys_.resize(tops);
+  for (std::size_t g = 0; g < tops; ++g) {
+    const char* key = bytes.data() + separated_bytes + g * kNameKeySize;
+    top_keys_[g] = BlockKey{load_big(key), load_big(key + kWordBytes)};
+    if (g > 0 && key_before(NameEntry{top_keys_[g].high, top_keys_[g].low, 0},
+                            NameEntry{top_keys_[g - 1].high, top_keys_[g - 1].low, 0})) {
+      return false;
+    }
+  }
+  block_keys_.reset(new BlockKey[blocks]);
+  group_read_.assign(tops, false);
+  block_count_ = blocks;
+  return true;
+}
+
+bool NameIndexReader::load_groups(std::size_t first, std::size_t last) {
+  if (damaged_) return false;
+  last = std::min(last, group_read_.size());
+  while (first < last && group_read_[first]) ++first;
+  while (last > first && group_read_[last - 1]) --last;
+  if (first >= last) return true;
+  const std::size_t from = first * kNameTopBlocks;
+  const std::size_t to = std::min(last * kNameTopBlocks, block_count_);
+  char* bytes = reinterpret_cast<char*>(block_keys_.get() + from);
+  const std::size_t size = (to - from) * kNameKeySize;
+  if (file_.read_at(static_cast<int64_t>(block_keys_at(header_) + from * kNameKeySize), bytes,
+                    size) != static_cast<long>(size)) {
+    damaged_ = true;
+    return false;
+  }
+  for (std::size_t b = from; b < to; ++b) {
+    const char* key = reinterpret_cast<const char*>(block_keys_.get() + b);
+    BlockKey words{load_big(key), load_big(key + kWordBytes)};
+    block_keys_[b] = words;
+    const std::size_t group = b / kNameTopBlocks;
+    bool fits = b % kNameTopBlocks != 0 ||
+                block_entry(b).same_key(NameEntry{top_keys_[group].high, top_keys_[group].low, 0});
+    fits = fits && (b == from || !key_before(block_entry(b), block_entry(b - 1)));
+    // The last block of a group lies before the next group's first.
+    if (fits && (b + 1) % kNameTopBlocks == 0 && group + 1 < top_keys_.size()) {
+      fits = !key_before(NameEntry{top_keys_[group + 1].high, top_keys_[group + 1].low, 0},
+                         block_entry(b));
+    }
+    if (!fits) {
+      damaged_ = true;
+      return false;
+    }
+  }
+  for (std::size_t g = first; g < last; ++g) group_read_[g] = true;
+  return true;
+}
+
+bool NameIndexReader::block_key(std::size_t block, NameEntry& key) {
+  const std::size_t group = block / kNameTopBlocks;
+  if (!group_read_.empty() && !load_groups(group, group + 1)) return false;
+  key = block_entry(block);
+  return true;
+}
+
+void NameIndexReader::expect_lookups(std::size_t count) {
+  // Reading a group costs about as much as reading four at once.
+  constexpr std::size_t kGroupsPerLookup = 4;
+  if (!group_read_.empty() && count * kGroupsPerLookup >= group_read_.size()) {
+    load_groups(0, group_read_.size());
+  }
+}
+
+bool NameIndexReader::first_block(std::string_view text, bool prefix, std::size_t& block) {
+  NameEntry target;
+  if (!text_name_entry(text, target)) return false;
+  const PrefixOrder order(prefix ? text.size() : kNameKeySize);
+  auto before = [&](const BlockKey& key, const NameEntry& t) {
+    return order.compare(NameEntry{key.high, key.low, 0}, t) < 0;
+  };
+  // The last block that begins before the target: equal keys may begin in
+  // it. With top keys, it lies in the last group that begins before it.
+  const BlockKey* keys = block_keys_.get();
+  std::size_t from = 0;
+  std::size_t to = block_count_;
+  if (!group_read_.empty()) {
+    auto top = std::lower_bound(top_keys_.begin(), top_keys_.end(), target, before);
+    std::size_t group = top == top_keys_.begin()
+                            ? 0
+                            : static_cast<std::size_t>(top - top_keys_.begin()) - 1;
+    if (!load_groups(group, group + 1)) return false;
+    from = group * kNameTopBlocks;
+    to = std::min(from + kNameTopBlocks, block_count_);
+  }
+  auto first = std::lower_bound(keys + from, keys + to, target, before);
+  block = first == keys ? 0 : static_cast<std::size_t>(first - keys) - 1;
+  return true;
+}
+
+bool NameIndexReader::lookup_cached(std::string_view text, bool prefix) {
+  std::size_t block = 0;
+  if (!file_.is_open() || block_count_ == 0 || !first_block(text, prefix, block)) return true;
+  return file_.cached_at(block_offset(block));
+}
+
+void NameIndexReader::will_need(std::string_view text, bool prefix) {
+  std::size_t block = 0;
+  if (!file_.is_open() || block_count_ == 0 || !first_block(text, prefix, block)) return;
+  file_.will_need(block_offset(block), kFirstChunkEntries * kNameEntrySize);
+}
+
 NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix, uint32_t lowest,
-                                             std::size_t most, std::vector<uint32_t>& records) {
+                                             std::size_t most, std::vector<uint32_t>& records,
+                                             NameEntryTest* test) {
   NameEntry target;
   if (!file_.is_open() || !text_name_entry(text, target)) return Found::kAll;
   if (records.size() > most) return Found::kTooMany;
   const PrefixOrder order(prefix ? text.size() : kNameKeySize);
-  // The last block that begins before the target: equal keys may begin in it.
-  const BlockKey* keys = block_keys_.get();
-  auto first = std::lower_bound(keys, keys + block_count_, target,
-                                [&](const BlockKey& key, const NameEntry& t) {
-                                  return order.compare(NameEntry{key.high, key.low, 0}, t) < 0;
-                                });
-  std::size_t block = first == keys ? 0 : static_cast<std::size_t>(first - keys) - 1;
-  chunk_.resize(kChunkEntries * kNameEntrySize);
+  std::size_t block = 0;
+  first_block(text, prefix, block);
+  if (damaged_) return Found::kDamaged;
+  if (chunk_.size() < kFirstChunkEntries * kNameEntrySize) {
+    chunk_.resize(kFirstChunkEntries * kNameEntrySize);
+  }
   NameEntry previous;
   bool has_previous = false;
   for (std::size_t at = block * kNameBlockEntries; at < header_.entries;) {
-    std::size_t count = std::min<std::size_t>(kChunkEntries, header_.entries - at);
+    std::size_t count = std::min<std::size_t>(
+        has_previous ? kLaterChunkEntries : kFirstChunkEntries, header_.entries - at);
+    if (chunk_.size() < count * kNameEntrySize) chunk_.resize(count * kNameEntrySize);
     long want = static_cast<long>(count * kNameEntrySize);
     if (file_.read_at(static_cast<int64_t>(kNameHeaderSize + at * kNameEntrySize),
                       chunk_.data(), static_cast<std::size_t>(want)) != want) {
       return Found::kDamaged;
     }
     const char* bytes = chunk_.data();
-    if (!decode_name_entry(bytes).same_key(block_entry(at / kNameBlockEntries))) {
-      return Found::kDamaged;
+    // Each block read begins with its block key.
+    for (std::size_t b = 0; b < count; b += kNameBlockEntries) {
+      NameEntry key;
+      if (!block_key((at + b) / kNameBlockEntries, key) ||
+          !decode_name_entry(bytes + b * kNameEntrySize).same_key(key)) {
+        return Found::kDamaged;
+      }
     }
     // In the first block the walk begins just before the first key that is
     // not below the target; the entries before it cannot match.
@@ -283,6 +441,10 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
       int side = order.compare(entry, target);
       if (side > 0) return Found::kAll;
       if (side == 0 && entry.record >= lowest) {
+        NameEntryTest::Verdict verdict =
+            test == nullptr ? NameEntryTest::Verdict::kKeep : test->judge(entry);
+        if (verdict == NameEntryTest::Verdict::kStop) return Found::kTooMany;
+        if (verdict == NameEntryTest::Verdict::kPass) continue;
         records.push_back(entry.record);
         // Past the bound nothing more is wanted, and a long run of equal
         // prefixes is not read to its end.
@@ -329,6 +491,20 @@ bool entries_in_order(HostFile& file, const NameIndexHeader& header) {
       if (at % kNameBlockEntries != 0) continue;
       const char* key = keys.data() + at / kNameBlockEntries * kNameKeySize;
       if (!entry.same_key(NameEntry{load_big(key), load_big(key + kWordBytes), 0})) return false;
+    }
+  }
+  if (!has_top_keys(header)) return true;
+  // Each top key is the key of its group's first block.
+  const std::size_t tops = name_top_keys(header.entries);
+  std::vector<char> top(tops * kNameKeySize);
+  if (!top.empty() && file.read_at(static_cast<int64_t>(top_keys_at(header)), top.data(),
+                                   top.size()) != static_cast<long>(top.size())) {
+    return false;
+  }
+  for (std::size_t g = 0; g < tops; ++g) {
+    if (std::memcmp(top.data() + g * kNameKeySize,
+                    keys.data() + g * kNameTopBlocks * kNameKeySize, kNameKeySize) != 0) {
+      return false;
     }
   }
   return true;

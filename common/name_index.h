@@ -23,9 +23,15 @@
 //   block keys: the key of the first entry of every block of entries;
 //   separated records: the positions, in increasing order, of the records
 //   whose name holds "\" or ":" (a pattern is matched with the part after
-//   the last of them).
+//   the last of them);
+//   top keys (from version 2 on): the key of every block key from the
+//   first on, kNameTopBlocks block keys apart, so that a lookup reads the
+//   few block keys it needs, not all of them.
+// A file of version 1 (no top keys) is read too, its block keys whole.
 inline constexpr std::string_view kNameIndexMagic = "VKNI";
-inline constexpr uint16_t kNameIndexVersion = 1;
+inline constexpr uint16_t kNameIndexVersion = 2;
+inline constexpr uint16_t kNameIndexFirstVersion = 1;
+inline constexpr std::size_t kNameTopBlocks = 128;
 inline constexpr std::size_t kNameHeaderSize = 64;
 inline constexpr std::size_t kNameKeySize = 16;
 inline constexpr std::size_t kNameEntrySize = 20;
@@ -61,6 +67,7 @@ void encode_name_entry(const NameEntry& entry, char* out);
 NameEntry decode_name_entry(const char* bytes);
 
 struct NameIndexHeader {
+  uint16_t version = kNameIndexVersion;
   uint32_t entries = 0;
   uint32_t separated = 0;
   FileIdentity main;
@@ -70,10 +77,25 @@ std::string encode_name_header(const NameIndexHeader& header);
 // False when the bytes are no header of this version.
 bool decode_name_header(std::string_view bytes, NameIndexHeader& header);
 
-// The number of blocks that many entries fill, and the size of a whole
-// file with that header.
+// The number of blocks that many entries fill, the number of top keys
+// over them, and the size of a whole file with that header.
 std::size_t name_blocks(uint32_t entries);
+std::size_t name_top_keys(uint32_t entries);
 int64_t name_index_file_size(const NameIndexHeader& header);
+
+// What a lookup asks of each entry it finds before the entry's record is
+// kept: a key that is known to meet no request is passed over, so that its
+// record is never read.
+class NameEntryTest {
+ public:
+  enum class Verdict {
+    kKeep,  // the record may meet a request
+    kPass,  // it cannot: not kept
+    kStop,  // the test has done all it may: the lookup ends as kTooMany
+  };
+  virtual ~NameEntryTest() = default;
+  virtual Verdict judge(const NameEntry& entry) = 0;
+};
 
 // A name index opened for the lookups of one pass.
 class NameIndexReader {
@@ -93,19 +115,42 @@ class NameIndexReader {
   };
   // Adds the records from position lowest on whose key equals the text's
   // (prefix: begins with its bytes) to records, and stops as soon as
-  // records holds more than most.
+  // records holds more than most. With a test, only the entries it keeps
+  // are added.
   Found find(std::string_view text, bool prefix, uint32_t lowest, std::size_t most,
-             std::vector<uint32_t>& records);
+             std::vector<uint32_t>& records, NameEntryTest* test = nullptr);
   // The same for every record and with no bound; false when the file is
   // damaged.
   bool find(std::string_view text, bool prefix, std::vector<uint32_t>& records) {
     return find(text, prefix, 0, SIZE_MAX, records) != Found::kDamaged;
   }
+  // Whether the block a lookup of the text begins in is in the page cache,
+  // and a request to read it into it: cold, the blocks of many lookups are
+  // asked for together before the first is read.
+  bool lookup_cached(std::string_view text, bool prefix);
+  void will_need(std::string_view text, bool prefix);
+  // Before that many lookups: when they are many against the groups of
+  // block keys, every block key is read at once.
+  void expect_lookups(std::size_t count);
   // The records whose name holds "\" or ":".
   const std::vector<uint32_t>& separated() const { return separated_; }
 
  private:
   bool read_tables();
+  bool read_top_tables();
+  // Reads the block keys of groups first to last (exclusive), each of
+  // kNameTopBlocks blocks, where they are not read yet; false (and the
+  // file taken as damaged) when they break their order or their top keys.
+  bool load_groups(std::size_t first, std::size_t last);
+  // The key of a block, its group read first; false when damaged.
+  bool block_key(std::size_t block, NameEntry& key);
+  // The block a lookup of the text begins in; false when no name can
+  // equal or begin with it, or when the block keys read are damaged
+  // (damaged_ then tells).
+  bool first_block(std::string_view text, bool prefix, std::size_t& block);
+  int64_t block_offset(std::size_t block) const {
+    return static_cast<int64_t>(kNameHeaderSize + block * kNameBlockEntries * kNameEntrySize);
+  }
 
   // A block's first key as its two words, in the order of its bytes.
   // Left uninitialised when made: a read fills them.
@@ -121,6 +166,11 @@ class NameIndexReader {
   NameIndexHeader header_;
   std::unique_ptr<BlockKey[]> block_keys_;
   std::size_t block_count_ = 0;
+  // With top keys: the key of each group's first block, and which groups'
+  // block keys are read; without, every group counts as read.
+  std::vector<BlockKey> top_keys_;
+  std::vector<bool> group_read_;
+  bool damaged_ = false;
   std::vector<uint32_t> separated_;
   std::vector<char> chunk_;
 };

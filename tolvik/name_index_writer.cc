@@ -10,8 +10,13 @@
 
 namespace {
 
-// Entries read back from each run at a time while the runs are merged.
-constexpr std::size_t kMergeEntries = 128;
+// The room the runs being merged share for the entries read back from
+// them (at least kLeastMergeEntries and at most kMostMergeEntries a run at
+// a time).
+constexpr std::size_t kMergeBytes = std::size_t{1} << 20;
+constexpr std::size_t kLeastMergeEntries = 32;
+constexpr std::size_t kMostMergeEntries = 4096;
+
 // The groups of sort_run: the first key byte and the high half of the next.
 constexpr int kLeadShift = 52;
 constexpr std::size_t kLeads = std::size_t{1} << 12;
@@ -19,6 +24,7 @@ constexpr std::size_t kLeads = std::size_t{1} << 12;
 // One run being merged: its entries read so far and where the rest lies.
 struct RunCursor {
   std::vector<char> bytes;
+  std::size_t room = 0;  // entries read at a time
   std::size_t at = 0;
   std::size_t held = 0;
   int64_t next_offset = 0;
@@ -27,7 +33,7 @@ struct RunCursor {
 };
 
 bool refill(HostFile& scratch, RunCursor& run) {
-  std::size_t count = std::min(kMergeEntries, run.left);
+  std::size_t count = std::min(run.room, run.left);
   long want = static_cast<long>(count * kNameEntrySize);
   if (scratch.read_at(run.next_offset, run.bytes.data(), static_cast<std::size_t>(want)) != want) {
     return false;
@@ -95,31 +101,76 @@ void NameIndexWriter::sort_run() {
   }
 }
 
-// Sorts the run held and appends it to the scratch file.
+// Sorts the run held and appends it to the scratch file in one write: the
+// sorted entries are encoded into the room of the run, no longer needed.
 bool NameIndexWriter::spill() {
   if (!scratch_.is_open() && !scratch_.open_scratch(scratch_directory_)) return false;
   sort_run();
-  std::vector<char> bytes(kMergeEntries * kNameEntrySize);
-  Run run{scratch_size_, run_.size()};
-  for (std::size_t from = 0; from < run_.size(); from += kMergeEntries) {
-    std::size_t count = std::min(kMergeEntries, run_.size() - from);
-    for (std::size_t i = 0; i < count; ++i) {
-      encode_name_entry(sorted_[from + i], bytes.data() + i * kNameEntrySize);
-    }
-    if (!scratch_.write(std::string_view(bytes.data(), count * kNameEntrySize))) return false;
+  static_assert(sizeof(NameEntry) >= kNameEntrySize);
+  char* bytes = reinterpret_cast<char*>(run_.data());
+  for (std::size_t i = 0; i < sorted_.size(); ++i) {
+    encode_name_entry(sorted_[i], bytes + i * kNameEntrySize);
   }
+  Run run{scratch_size_, run_.size()};
+  if (!scratch_.write(std::string_view(bytes, run_.size() * kNameEntrySize))) return false;
   scratch_size_ += static_cast<int64_t>(run_.size() * kNameEntrySize);
   runs_.push_back(run);
   run_.clear();
   return true;
 }
 
+void NameIndexWriter::add_block_key(const NameEntry& entry) {
+  if (key_count_ % kNameTopBlocks == 0) top_keys_.emplace_back(entry.high, entry.low);
+  ++key_count_;
+  if (runs_.empty()) {
+    block_keys_.emplace_back(entry.high, entry.low);
+    return;
+  }
+  char key[kNameEntrySize];
+  encode_name_entry(entry, key);
+  key_bytes_.append(key, kNameKeySize);
+  if (key_bytes_.size() < key_bytes_most_) return;
+  if (keys_at_ < 0) keys_at_ = scratch_size_;
+  if (!scratch_.write(key_bytes_)) failed_ = true;
+  scratch_size_ += static_cast<int64_t>(key_bytes_.size());
+  key_bytes_.clear();
+}
+
 void NameIndexWriter::put_entry(BlockWriter& out, const NameEntry& entry) {
-  if (written_ % kNameBlockEntries == 0) block_keys_.emplace_back(entry.high, entry.low);
   char bytes[kNameEntrySize];
   encode_name_entry(entry, bytes);
-  out.write(std::string_view(bytes, sizeof bytes));
+  put_encoded(out, bytes, entry);
+}
+
+void NameIndexWriter::put_encoded(BlockWriter& out, const char* bytes, const NameEntry& entry) {
+  if (written_ % kNameBlockEntries == 0) add_block_key(entry);
+  out.write(std::string_view(bytes, kNameEntrySize));
   ++written_;
+}
+
+// The block keys after the entries: those held, or those of the scratch
+// file and the last ones collected.
+bool NameIndexWriter::write_block_keys(BlockWriter& out) {
+  char key[kNameEntrySize];
+  for (const auto& [high, low] : block_keys_) {
+    NameEntry entry;
+    entry.high = high;
+    entry.low = low;
+    encode_name_entry(entry, key);
+    out.write(std::string_view(key, kNameKeySize));
+  }
+  if (keys_at_ >= 0) {
+    std::string bytes(key_bytes_most_, '\0');
+    for (int64_t at = keys_at_; at < scratch_size_;) {
+      std::size_t want = static_cast<std::size_t>(
+          std::min<int64_t>(static_cast<int64_t>(key_bytes_most_), scratch_size_ - at));
+      if (scratch_.read_at(at, bytes.data(), want) != static_cast<long>(want)) return false;
+      out.write(std::string_view(bytes.data(), want));
+      at += static_cast<int64_t>(want);
+    }
+  }
+  out.write(key_bytes_);
+  return !failed_;
 }
 
 void NameIndexWriter::write_sorted(BlockWriter& out) {
@@ -139,16 +190,22 @@ bool NameIndexWriter::merge_runs(BlockWriter& out) {
   std::vector<Head> heap;
   bool failed = false;
   auto later = [](const Head& a, const Head& b) { return b.entry < a.entry; };
+  // The runs share the room for what is read back, so that it is the same
+  // for any number of runs.
+  const std::size_t room = std::clamp(kMergeBytes / kNameEntrySize / runs_.size(),
+                                      kLeastMergeEntries, kMostMergeEntries);
   for (std::size_t r = 0; r < runs_.size(); ++r) {
-    cursors[r].bytes.resize(kMergeEntries * kNameEntrySize);
+    cursors[r].room = room;
+    cursors[r].bytes.resize(room * kNameEntrySize);
     cursors[r].next_offset = runs_[r].offset;
     cursors[r].left = runs_[r].count;
     if (advance(scratch_, cursors[r], failed)) heap.push_back({cursors[r].current, r});
   }
   std::make_heap(heap.begin(), heap.end(), later);
   while (!heap.empty() && !failed) {
-    put_entry(out, heap.front().entry);
     RunCursor& run = cursors[heap.front().run];
+    // The entry goes out as the run holds it.
+    put_encoded(out, run.bytes.data() + (run.at - 1) * kNameEntrySize, heap.front().entry);
     if (advance(scratch_, run, failed)) {
       heap.front().entry = run.current;
     } else {
@@ -178,7 +235,7 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
     header.separated = static_cast<uint32_t>(separated_.size());
     header.main = main;
     out.write(encode_name_header(header));
-    block_keys_.reserve(name_blocks(count_));
+    if (runs_.empty()) block_keys_.reserve(name_blocks(count_));
     bool ok = true;
     if (runs_.empty()) {
       write_sorted(out);
@@ -189,19 +246,20 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
       std::vector<NameEntry>().swap(sorted_);
       ok = ok && merge_runs(out);
     }
-    if (!ok || written_ != count_) return false;
+    if (!ok || written_ != count_ || !write_block_keys(out)) return false;
     char key[kNameEntrySize];
-    for (const auto& [high, low] : block_keys_) {
+    for (uint32_t record : separated_) {
+      char bytes[sizeof record];
+      store_le32(bytes, record);
+      out.write(std::string_view(bytes, sizeof bytes));
+    }
+    // The top keys: every kNameTopBlocks-th block key.
+    for (const auto& [high, low] : top_keys_) {
       NameEntry entry;
       entry.high = high;
       entry.low = low;
       encode_name_entry(entry, key);
       out.write(std::string_view(key, kNameKeySize));
-    }
-    for (uint32_t record : separated_) {
-      char bytes[sizeof record];
-      store_le32(bytes, record);
-      out.write(std::string_view(bytes, sizeof bytes));
     }
   } catch (const std::bad_alloc&) {
     return false;

@@ -15,6 +15,8 @@
 // buffer the sort moves them through, under 1 MB, so that the memory of a
 // build stays about the same for any size.
 inline constexpr std::size_t kNameRunEntries = std::size_t{1} << 14;
+// Bytes of block keys collected before they go to the scratch file.
+inline constexpr std::size_t kNameKeyBytes = std::size_t{1} << 16;
 
 // Collects the entries of one set in the order of its main records and
 // writes the name index once the main index is complete. Up to one run of
@@ -22,8 +24,10 @@ inline constexpr std::size_t kNameRunEntries = std::size_t{1} << 14;
 // index's directory and are merged from there.
 class NameIndexWriter {
  public:
-  explicit NameIndexWriter(std::size_t run_entries = kNameRunEntries)
-      : run_entries_(run_entries < 2 ? 2 : run_entries) {}
+  explicit NameIndexWriter(std::size_t run_entries = kNameRunEntries,
+                           std::size_t key_bytes = kNameKeyBytes)
+      : run_entries_(run_entries < 2 ? 2 : run_entries),
+        key_bytes_most_(key_bytes < kNameKeySize ? kNameKeySize : key_bytes) {}
 
   // The directory (host path) that takes the scratch file; the named
   // scratch files that killed builds left there are removed.
@@ -45,8 +49,13 @@ class NameIndexWriter {
   void write_sorted(BlockWriter& out);
   bool merge_runs(BlockWriter& out);
   void put_entry(BlockWriter& out, const NameEntry& entry);
+  // The same for an entry as its bytes are (read back from a run).
+  void put_encoded(BlockWriter& out, const char* bytes, const NameEntry& entry);
+  void add_block_key(const NameEntry& entry);
+  bool write_block_keys(BlockWriter& out);
 
   std::size_t run_entries_;
+  std::size_t key_bytes_most_;
   std::string scratch_directory_;
   std::vector<NameEntry> run_;
   std::vector<NameEntry> sorted_;  // the run in order, made by sort_run
@@ -54,7 +63,14 @@ class NameIndexWriter {
   std::vector<uint32_t> next_;
   std::vector<Run> runs_;
   std::vector<uint32_t> separated_;
+  // The block keys: held for a set of one run; with runs, they go after
+  // them into the scratch file through key_bytes_, so that the memory of a
+  // build stays the same for any size. Every kNameTopBlocks-th is a top key.
   std::vector<std::pair<uint64_t, uint64_t>> block_keys_;
+  std::vector<std::pair<uint64_t, uint64_t>> top_keys_;
+  std::string key_bytes_;
+  std::size_t key_count_ = 0;
+  int64_t keys_at_ = -1;
   HostFile scratch_;
   int64_t scratch_size_ = 0;
   uint32_t count_ = 0;

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "common/host/path.h"
@@ -219,6 +220,22 @@ long HostFile::read_at(int64_t offset, char* buffer, std::size_t n) {
     got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   return static_cast<long>(got);
+}
+
+bool HostFile::cached_at(int64_t offset) {
+  if (fd_ < 0 || offset < 0) return true;
+  char byte = 0;
+  struct iovec one = {&byte, 1};
+  ssize_t got;
+  do {
+    got = ::preadv2(fd_, &one, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+  } while (got < 0 && errno == EINTR);
+  return got >= 0 || errno != EAGAIN;
+}
+
+void HostFile::will_need(int64_t offset, std::size_t n) {
+  if (fd_ < 0 || offset < 0 || n == 0) return;
+  ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
 }
 
 int64_t HostFile::size() const {

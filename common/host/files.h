@@ -81,6 +81,12 @@ class HostFile {
   long read(char* buffer, std::size_t n);
   // Reads up to n bytes at offset without moving the position.
   long read_at(int64_t offset, char* buffer, std::size_t n);
+  // Whether the byte at offset can be read without waiting for the disk
+  // (it is in the page cache); true where the system cannot tell.
+  bool cached_at(int64_t offset);
+  // Asks the system to start reading n bytes at offset into the page
+  // cache, so that reads of many places wait for the disk together.
+  void will_need(int64_t offset, std::size_t n);
   // Size in bytes, or -1; for a file opened for reading, its size when it
   // was opened.
   int64_t size() const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,7 +133,8 @@ TEST_F(IndexedRecordsFiles, LookupsStopOnceTheCutIsPassed) {
        IndexedRecords::kFound},
       {"one lead 10,000 times, above the cut", 5000, same_lead(10000), 0,
        IndexedRecords::kUnusable},
-      {"above the cut, but not after from", 5000, same_lead(3), 3000, IndexedRecords::kFound},
+      {"above the cut, but not after from", 5000, {"A*", "A*1", "A*2"}, 3000,
+       IndexedRecords::kFound},
       {"names under their own lead count once", kCut,
        {"A*", "A*1", record_name(0, kCut), record_name(kCut - 1, kCut)}, 0,
        IndexedRecords::kFound},
@@ -162,6 +164,65 @@ TEST_F(IndexedRecordsFiles, LookupsStopOnceTheCutIsPassed) {
     }
     main_.close();
   }
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A set of names with extensions, in both cases, some with a separator.
+std::vector<std::string> mixed_names() {
+  std::vector<std::string> names;
+  const char* extensions[] = {".ZIP", ".TXT", ".zip", ".ARJ"};
+  for (std::size_t r = 0; r < 400; ++r) {
+    std::string stem = (r % 3 == 0 ? "qwert" : "QWERT") + std::to_string(100 + r % 200);
+    names.push_back(stem + extensions[r % 4]);
+  }
+  names.push_back("QW\\ABC.ZIP");
+  names.push_back("QWERT:X.TXT");
+  names.push_back("Q.ZIP");
+  return names;
+}
+
+TEST_F(IndexedRecordsFiles, KeysUnderALeadAreTriedBeforeTheirRecordIsKept) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> requests;
+  } cases[] = {
+      {"one pattern", {"QWERT1?0.ZIP"}},
+      {"a pattern in lower case", {"qwert2*.zip"}},
+      {"patterns and names under one lead",
+       {"Q*.TXT", "QWERT150.ARJ", "qwert151.zip", "QWERT10?.*"}},
+      {"a pattern that matches every name of its lead", {"QWERT*.*"}},
+      {"a pattern that matches nothing", {"QWERTZ*.ZIP"}},
+      {"two leads", {"QWERT19?.ZIP", "Q.*"}},
+  };
+  const std::vector<std::string> names = mixed_names();
+  write_set(names);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordScan scan;
+    describe(scan, c.requests);
+    std::vector<uint32_t> records;
+    ASSERT_EQ(indexed_records(scan, s_.path("NAMES.IDX"), main_, 0, records),
+              IndexedRecords::kFound);
+    // Exactly the records a request matches, and those whose name holds a
+    // separator (a pattern is matched by the part after it).
+    std::vector<uint32_t> want;
+    for (uint32_t r = 0; r < names.size(); ++r) {
+      bool separated = names[r].find_first_of("\\:") != std::string::npos;
+      bool matched = false;
+      for (const std::string& request : c.requests) {
+        // A plain name finds its key, the name in upper case.
+        matched = matched || (is_wildcard_name(request) ? matches_name(request, names[r])
+                                                        : upper(request) == upper(names[r]));
+      }
+      if (matched || separated) want.push_back(r);
+    }
+    EXPECT_EQ(records, want);
+  }
+  main_.close();
 }
 
 }  // namespace

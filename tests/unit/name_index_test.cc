@@ -90,8 +90,8 @@ class NameIndexFiles : public ::testing::Test {
   // Writes the name index of the names with runs of that many entries;
   // returns its bytes.
   std::string write_index(const std::vector<std::string>& names, std::size_t run_entries,
-                          const std::string& file) {
-    NameIndexWriter writer(run_entries);
+                          const std::string& file, std::size_t key_bytes = kNameKeyBytes) {
+    NameIndexWriter writer(run_entries, key_bytes);
     writer.set_scratch_directory(s_.dir().string());
     for (const std::string& name : names) writer.add(main_record(name).data());
     BlockWriter out;
@@ -134,12 +134,15 @@ TEST_F(NameIndexFiles, MergedRunsGiveTheSameFileAndFindWhatASearchFinds) {
   std::string merged = write_index(names, 256, "MERGED.IDX");
   std::string whole = write_index(names, 1 << 20, "WHOLE.IDX");
   EXPECT_EQ(merged, whole);
-  EXPECT_EQ(names_in(s_.dir()), (std::vector<std::string>{"MERGED.IDX", "WHOLE.IDX"}));
+  // The block keys of merged runs wait in the scratch file, a few at a time.
+  EXPECT_EQ(write_index(names, 256, "KEYS.IDX", 3 * kNameKeySize), whole);
+  EXPECT_EQ(names_in(s_.dir()),
+            (std::vector<std::string>{"KEYS.IDX", "MERGED.IDX", "WHOLE.IDX"}));
   NameIndexHeader header;
   ASSERT_TRUE(decode_name_header(merged, header));
   EXPECT_EQ(header.entries, names.size());
   EXPECT_EQ(name_index_file_size(header), static_cast<int64_t>(merged.size()));
-  EXPECT_EQ(merged.substr(0, 8), std::string("VKNI\x01\x00\x80\x00", 8));
+  EXPECT_EQ(merged.substr(0, 8), std::string("VKNI\x02\x00\x80\x00", 8));
 
   NameIndexReader reader;
   ASSERT_TRUE(reader.open(s_.path("MERGED.IDX"), main_for(names)));
@@ -218,7 +221,7 @@ TEST_F(NameIndexFiles, ReaderTakesNoFileItCannotTrust) {
   std::string bad_magic = good;
   bad_magic[3] = 'X';
   std::string bad_version = good;
-  bad_version[4] = '\x02';
+  bad_version[4] = static_cast<char>(kNameIndexVersion + 1);
   struct Case {
     const char* what;
     std::string bytes;
@@ -271,11 +274,53 @@ TEST_F(NameIndexFiles, EntriesOutOfOrderOrOutsideTheMainIndexAreDamage) {
     found.clear();
     EXPECT_EQ(reader.find("", true, 0, SIZE_MAX, found), NameIndexReader::Found::kDamaged);
   }
-  // A block key that is not its block's first key.
-  s_.write("CASE.IDX", block_key);
-  ASSERT_TRUE(reader.open(s_.path("CASE.IDX"), main_for(names)));
-  std::vector<uint32_t> found;
-  EXPECT_FALSE(reader.find("", true, found));
+  // A block key that is not its block's first key, and a top key that is
+  // not its group's first block key (the last bytes of the file).
+  std::string top_key = good;
+  top_key[good.size() - kNameKeySize] ^= 1;
+  for (const std::string& bytes : {block_key, top_key}) {
+    s_.write("CASE.IDX", bytes);
+    ASSERT_TRUE(reader.open(s_.path("CASE.IDX"), main_for(names)));
+    std::vector<uint32_t> found;
+    EXPECT_FALSE(reader.find("", true, found));
+    EXPECT_EQ(check_name_index_file(s_.path("CASE.IDX"), main_for(names)),
+              NameIndexFit::kDamaged);
+  }
+}
+
+// A file of the first version has no top keys: it is read, its block keys
+// whole, and finds what the current one finds.
+TEST_F(NameIndexFiles, AFileWithoutTopKeysIsReadAsBefore) {
+  // Over 128 blocks, so that the current file has two top keys.
+  const std::vector<std::string> names = sample_names(20000);
+  const std::string current = write_index(names, 1 << 20, "CURRENT.IDX");
+  NameIndexHeader header;
+  ASSERT_TRUE(decode_name_header(current, header));
+  ASSERT_EQ(name_top_keys(header.entries), 2u);
+  std::string first = current.substr(0, current.size() - 2 * kNameKeySize);
+  first[4] = static_cast<char>(kNameIndexFirstVersion);
+  s_.write("FIRST.IDX", first);
+  const FileIdentity main = main_for(names);
+  EXPECT_EQ(check_name_index_file(s_.path("FIRST.IDX"), main), NameIndexFit::kFits);
+  EXPECT_EQ(check_name_index_file(s_.path("CURRENT.IDX"), main), NameIndexFit::kFits);
+  NameIndexReader old_reader;
+  NameIndexReader new_reader;
+  ASSERT_TRUE(old_reader.open(s_.path("FIRST.IDX"), main));
+  ASSERT_TRUE(new_reader.open(s_.path("CURRENT.IDX"), main));
+  for (const char* text : {"", "A", "AB7.ZIP", "QWERT1", "Z", "ZZZZ", names.back().c_str(),
+                           names.front().c_str()}) {
+    for (bool prefix : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (prefix ? "*" : ""));
+      std::vector<uint32_t> by_old;
+      std::vector<uint32_t> by_new;
+      ASSERT_TRUE(old_reader.find(text, prefix, by_old));
+      ASSERT_TRUE(new_reader.find(text, prefix, by_new));
+      EXPECT_EQ(by_new, by_old);
+      // A lookup gives its records in key order.
+      std::sort(by_new.begin(), by_new.end());
+      EXPECT_EQ(by_new, plain_search(names, text, prefix));
+    }
+  }
 }
 
 }  // namespace

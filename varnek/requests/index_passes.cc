@@ -98,6 +98,9 @@ class IndexPassRules : public RecordVisitor, public LongNameRecords {
   // Walks the open main index in the pass that run.pass names.
   void scan(MainIndexReader& reader);
   bool visit(ScanRecord& record) override;
+  void ahead(const char* record) override {
+    will_need_pass_description(run_, decode_main_record(record).desc_no);
+  }
 
   // The records with a long name, as the walk asks for them.
   bool done() const override { return long_names_.done(); }

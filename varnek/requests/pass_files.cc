@@ -95,6 +95,11 @@ bool open_area_file(Run& run, const std::string& area_path, std::string_view nam
   return file.open(full_name, OpenMode::kRead);
 }
 
+void will_need_pass_description(Run& run, int32_t desc_no) {
+  if (desc_no < 1 || !run.pass_files.descs.is_open()) return;
+  run.pass_files.descs.will_need(int64_t{desc_no - 1} * int64_t{kDescRecordSize}, kDescRecordSize);
+}
+
 bool read_pass_description(Run& run, int32_t desc_no, DescIndexRecord& description) {
   char bytes[kDescRecordSize];
   PassIndexFiles& files = run.pass_files;

@@ -25,6 +25,9 @@ bool read_pass_area(Run& run, const MainIndexRecord& record, const PathIndexReco
 // Reads a description record through the pass's description index; false
 // when the number points outside it.
 bool read_pass_description(Run& run, int32_t desc_no, DescIndexRecord& description);
+// Asks the system to read that description record ahead, when the pass's
+// description index is open.
+void will_need_pass_description(Run& run, int32_t desc_no);
 
 // Opens a record's file for reading. Its area's directory is resolved once
 // for the pass and the name opened there as written, which is then its

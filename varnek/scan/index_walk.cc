@@ -65,7 +65,23 @@ bool IndexWalk::walk_by_name_index() {
     name_index_unusable_ = found == IndexedRecords::kUnusable;
     return false;
   }
-  for (const RecordSpan& span : near_spans(records, kMainReadBlock / kMainRecordSize)) {
+  const std::vector<RecordSpan> spans = near_spans(records, kMainReadBlock / kMainRecordSize);
+  // Cold, the spans are asked for at once, so that the disk reads them
+  // together instead of one after another. The first span may lie in the
+  // block read before the lookups: the middle one tells.
+  if (spans.size() > 1 && !reader_.record_cached(spans[spans.size() / 2].first)) {
+    for (const RecordSpan& span : spans) reader_.will_need_records(span.first, span.count);
+    // Then what the visits of the records found read, from their records.
+    std::size_t r = 0;
+    for (const RecordSpan& span : spans) {
+      std::string_view block = reader_.read_records(span.first, span.count);
+      for (; r < records.size() && records[r] < span.first + span.count; ++r) {
+        std::size_t at = std::size_t{records[r] - span.first} * kMainRecordSize;
+        if (at + kMainRecordSize <= block.size()) visitor_.ahead(block.data() + at);
+      }
+    }
+  }
+  for (const RecordSpan& span : spans) {
     if (scan_.finished()) break;
     std::string_view block = reader_.read_records(span.first, span.count);
     record_base_ = span.first;

@@ -17,6 +17,13 @@ constexpr std::size_t kRecordsPerRead = 256;
 // Records at most this far apart are read in one go; the ones between them
 // meet no request and are passed over as in a walk of every record.
 constexpr uint32_t kNearRecords = 32;
+// The entries the lookups of a pass may walk under the leads of patterns,
+// for each record they may keep, and the pairs of a key and a request the
+// keys may be tried on; past the pairs every key under a lead is kept. A
+// lead that stands for more requests keeps every key without a try.
+constexpr std::size_t kEntriesPerKept = 16;
+constexpr std::size_t kKeyTries = std::size_t{1} << 18;
+constexpr std::size_t kMostTriedRequests = 64;
 
 // The text as the name index compares it: a to z upper-cased.
 std::string compared_text(std::string_view text) {
@@ -27,16 +34,85 @@ std::string compared_text(std::string_view text) {
   return compared;
 }
 
+// The requests a lookup under a pattern's lead stands for, tried on each
+// key it finds, so that a record none of them can match is never read.
+// A key is the whole name with a to z in upper case, which gives the same
+// 8.3 form as the name: a pattern matches the key as it matches the name.
+class CoveredRequests : public NameEntryTest {
+ public:
+  CoveredRequests(const RecordScan& scan, std::size_t& entries_left, std::size_t& tries_left)
+      : scan_(scan), entries_left_(entries_left), tries_left_(tries_left) {}
+
+  // The lookups (texts compared as the name index does) under the lead.
+  void cover(const std::vector<NameLookup>& sorted, const std::string& lead) {
+    patterns_.clear();
+    names_.clear();
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), lead,
+                               [](const NameLookup& l, const std::string& t) { return l.text < t; });
+    for (; at != sorted.end() && at->text.starts_with(lead); ++at) {
+      NameEntry entry;
+      if (at->prefix) {
+        patterns_.push_back(at->request);
+      } else if (text_name_entry(at->text, entry)) {
+        names_.push_back(entry);
+      }
+    }
+    tried_ = patterns_.size() + names_.size() <= kMostTriedRequests;
+  }
+
+  Verdict judge(const NameEntry& entry) override {
+    if (entries_left_ == 0) return Verdict::kStop;
+    --entries_left_;
+    const std::size_t tries = patterns_.size() + names_.size();
+    if (!tried_) return Verdict::kKeep;
+    if (tries > tries_left_) {
+      tries_left_ = 0;
+      return Verdict::kKeep;
+    }
+    tries_left_ -= tries;
+    for (const NameEntry& name : names_) {
+      if (name.same_key(entry)) return Verdict::kKeep;
+    }
+    char bytes[kMainRecordSize] = {};
+    encode_name_entry(entry, bytes + kMainNameAt);
+    ScanRecord record;
+    record.bytes = bytes;
+    record.key = field_name_key(bytes + kMainNameAt);
+    record.name = std::string_view(bytes + kMainNameAt, record.key.length);
+    // A name holding "\" or ":" is read in any case (the separated records).
+    if (name_key_has_separator(record.key)) return Verdict::kKeep;
+    record.lead = form_lead(record.key);
+    for (uint32_t k : patterns_) {
+      if (scan_.matches(k, record)) return Verdict::kKeep;
+    }
+    return Verdict::kPass;
+  }
+
+ private:
+  const RecordScan& scan_;
+  std::size_t& entries_left_;
+  std::size_t& tries_left_;
+  std::vector<uint32_t> patterns_;
+  std::vector<NameEntry> names_;
+  bool tried_ = false;
+};
+
 }  // namespace
 
-void merge_name_lookups(std::vector<NameLookup>& lookups) {
+namespace {
+
+// The texts as the name index compares them, in their order: a prefix
+// comes before every text that begins with it, and before the name equal
+// to it, so that the texts it covers follow it in one run.
+void sort_name_lookups(std::vector<NameLookup>& lookups) {
   for (NameLookup& lookup : lookups) lookup.text = compared_text(lookup.text);
-  // A prefix comes before every text that begins with it, and before the
-  // name equal to it: the texts it covers follow it in one run.
   std::sort(lookups.begin(), lookups.end(), [](const NameLookup& a, const NameLookup& b) {
     if (a.text != b.text) return a.text < b.text;
     return a.prefix && !b.prefix;
   });
+}
+
+void merge_sorted_name_lookups(std::vector<NameLookup>& lookups) {
   std::size_t kept = 0;
   const NameLookup* cover = nullptr;  // the prefix lookup kept last
   for (std::size_t i = 0; i < lookups.size(); ++i) {
@@ -51,6 +127,13 @@ void merge_name_lookups(std::vector<NameLookup>& lookups) {
     ++kept;
   }
   lookups.resize(kept);
+}
+
+}  // namespace
+
+void merge_name_lookups(std::vector<NameLookup>& lookups) {
+  sort_name_lookups(lookups);
+  merge_sorted_name_lookups(lookups);
 }
 
 IndexedRecords indexed_records(const RecordScan& scan, std::string_view name_index,
@@ -77,11 +160,26 @@ IndexedRecords indexed_records(const RecordScan& scan, std::string_view name_ind
   const std::size_t most = std::max(kMinReads, left / kRecordsPerRead);
   // The merged lookups find no record twice, so the records they keep are
   // as many as they find, and the bound holds while they are collected.
-  merge_name_lookups(lookups);
+  // Each lead keeps the requests it covers, in the same order.
+  sort_name_lookups(lookups);
+  std::vector<NameLookup> every;
+  if (separated) every = lookups;
+  merge_sorted_name_lookups(lookups);
+  std::size_t entries_left = most * kEntriesPerKept;
+  std::size_t tries_left = kKeyTries;
+  CoveredRequests covered(scan, entries_left, tries_left);
   const uint32_t first = static_cast<uint32_t>(std::min<std::size_t>(from, UINT32_MAX));
+  names.expect_lookups(lookups.size());
+  // Cold, every lookup's block is asked for at once, so that the disk
+  // reads them together instead of one after another.
+  if (lookups.size() > 1 && !names.lookup_cached(lookups.front().text, lookups.front().prefix)) {
+    for (const NameLookup& lookup : lookups) names.will_need(lookup.text, lookup.prefix);
+  }
   for (const NameLookup& lookup : lookups) {
-    if (names.find(lookup.text, lookup.prefix, first, most, records) !=
-        NameIndexReader::Found::kAll) {
+    // A plain name's entries are its own: no test narrows them.
+    if (lookup.prefix) covered.cover(every, lookup.text);
+    if (names.find(lookup.text, lookup.prefix, first, most, records,
+                   lookup.prefix ? &covered : nullptr) != NameIndexReader::Found::kAll) {
       return IndexedRecords::kUnusable;
     }
   }

@@ -106,16 +106,18 @@ NameLookups RecordScan::name_lookups(std::vector<NameLookup>& lookups,
   for (const RequestForm& request : requests_) {
     if (request.role == ScanRole::kEveryRecord) return NameLookups::kNotYet;
   }
-  for (const RequestForm& request : requests_) {
+  for (std::size_t k = 0; k < requests_.size(); ++k) {
+    const RequestForm& request = requests_[k];
+    const uint32_t index = static_cast<uint32_t>(k);
     if (request.role == ScanRole::kNoRecord) continue;
     if (request.wildcard) {
       if (!request.has_form) continue;  // matches nothing
       std::string lead = pattern_lead(request.form);
       if (lead.empty()) return NameLookups::kNever;
-      lookups.push_back({std::move(lead), true});
+      lookups.push_back({std::move(lead), true, index});
       needs_separated = true;
     } else if (request.has_key) {
-      lookups.push_back({key_text(request.key), false});
+      lookups.push_back({key_text(request.key), false, index});
     }
   }
   return NameLookups::kReady;

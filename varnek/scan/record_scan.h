@@ -16,6 +16,7 @@
 struct NameLookup {
   std::string text;     // the name, or the leading characters of a pattern
   bool prefix = false;  // the names that begin with text
+  uint32_t request = UINT32_MAX;  // the request it is made for
 };
 
 // Whether lookups in a name index can stand for a walk of the records.
@@ -67,6 +68,9 @@ class RecordVisitor {
   virtual ~RecordVisitor() = default;
   // False ends the walk of the block at this record.
   virtual bool visit(ScanRecord& record) = 0;
+  // A raw record that is soon to be visited: what a visit of it reads may
+  // be asked for ahead (a cold walk asks for all of it at once).
+  virtual void ahead(const char* /*record*/) {}
 };
 
 // The requests of a call as the scan sees them: a name or pattern and a
