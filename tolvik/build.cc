@@ -15,6 +15,7 @@
 #include "tolvik/area_line.h"
 #include "tolvik/file_lists.h"
 #include "tolvik/index_area.h"
+#include "tolvik/record_writing.h"
 #include "tolvik/index_set.h"
 #include "tolvik/messages.h"
 

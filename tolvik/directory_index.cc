@@ -4,7 +4,7 @@
 #include "common/host/console.h"
 #include "common/host/file_checks.h"
 #include "common/text.h"
-#include "tolvik/index_area.h"
+#include "tolvik/record_writing.h"
 #include "tolvik/messages.h"
 
 namespace {
