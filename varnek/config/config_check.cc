@@ -18,6 +18,7 @@
 #include "varnek/config/config_reader.h"
 #include "varnek/config/magic_folder.h"
 #include "varnek/config/text_coding.h"
+#include "varnek/run/error_report.h"
 #include "varnek/run/run.h"
 
 namespace {
@@ -192,23 +193,6 @@ struct NamedFile {
   const std::string* path;
 };
 
-// Why staging would not use the task's directory below TEMPDIR.
-const char* distrust_reason(DirectoryStanding standing) {
-  switch (standing) {
-    case DirectoryStanding::kLink:
-      return "ist ein Link";
-    case DirectoryStanding::kNoDirectory:
-      return "ist kein Verzeichnis";
-    case DirectoryStanding::kOtherOwner:
-      return "geh\x94rt einem anderen Benutzer";
-    case DirectoryStanding::kOpenToOthers:
-      return "ist f\x81r andere beschreibbar";
-    case DirectoryStanding::kOwn:
-    case DirectoryStanding::kMissing:
-      break;
-  }
-  return nullptr;
-}
 
 // The log file itself: the run has just opened (or made) it, so one that
 // is there must take the lines of this user's calls.

@@ -46,23 +46,6 @@ void remove_empty_staging_dirs(const std::string& task_dir) {
   }
 }
 
-// Why the task's staging directory is not used, for the console.
-const char* distrust_reason(DirectoryStanding standing) {
-  switch (standing) {
-    case DirectoryStanding::kLink:
-      return "ist ein Link";
-    case DirectoryStanding::kNoDirectory:
-      return "ist kein Verzeichnis";
-    case DirectoryStanding::kOtherOwner:
-      return "geh\x94rt einem anderen Benutzer";
-    case DirectoryStanding::kOpenToOthers:
-      return "ist f\x81r andere beschreibbar";
-    case DirectoryStanding::kOwn:
-    case DirectoryStanding::kMissing:
-      break;
-  }
-  return nullptr;
-}
 
 // The task's staging directory is used only when it is ours: made by a
 // run of ours, or a directory itself that only we may write into. Anything

@@ -54,3 +54,20 @@ void log_fatal_abort(Run& run, std::string_view cp437) {
   line += ")";
   send_with_task(run, line);
 }
+
+const char* distrust_reason(DirectoryStanding standing) {
+  switch (standing) {
+    case DirectoryStanding::kLink:
+      return "ist ein Link";
+    case DirectoryStanding::kNoDirectory:
+      return "ist kein Verzeichnis";
+    case DirectoryStanding::kOtherOwner:
+      return "geh\x94rt einem anderen Benutzer";
+    case DirectoryStanding::kOpenToOthers:
+      return "ist f\x81r andere beschreibbar";
+    case DirectoryStanding::kOwn:
+    case DirectoryStanding::kMissing:
+      break;
+  }
+  return nullptr;
+}

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "common/host/entries.h"
+
 struct Run;
 
 // Shows the message on the console. A message that begins with "Err"
@@ -35,3 +37,8 @@ void report_held_back_file_errors(Run& run);
 // Sends one line to the system log without a task number: for a run that
 // got none (a wrong command line).
 void system_log_line(std::string_view cp437);
+
+// Why staging does not use the task's directory below TEMPDIR, as the
+// console and varnek CFG say it ("ist ein Link", ...); nullptr for a
+// directory that is used or is still to be made.
+const char* distrust_reason(DirectoryStanding standing);
