@@ -50,9 +50,10 @@ touch -d '2024-12-23 06:00' "$demo/$nodelist/NODELIST.357"
 cd "$demo"
 
 heading() { printf '\n\033[1m=== %s\033[0m\n' "$*"; }
-# The programs write code page 437 and clear the screen first; here their
-# output is shown as UTF-8 and the screen is kept.
+# In the C locale the programs write code page 437 and clear the screen
+# first; here their output is shown as UTF-8 and the screen is kept.
 console() { sed 's/\x1b\[2J//g' | iconv -f CP437 -t UTF-8; }
+run() { LC_ALL=C "$@"; }
 
 # Texts of the English system are UTF-8, which iconv from code page 437
 # would garble; varnek reads both.
@@ -68,14 +69,14 @@ echo "caller's request list $requests:"
 text_file "$requests" | sed 's/^/    /'
 
 heading "tolvik -H (builds the hard-disk index)"
-"$build/tolvik" -H | console
+run "$build/tolvik" -H | console
 
 heading "tolvik -L (writes the file lists that FILES and NEWFILES send)"
-"$build/tolvik" -L | console
+run "$build/tolvik" -L | console
 
 heading "varnek $session 1 (answers the call on task 1)"
 set +e
-"$build/varnek" "$session" 1 | console
+run "$build/varnek" "$session" 1 | console
 status=${PIPESTATUS[0]}
 set -e
 echo "exit code $status"
@@ -96,7 +97,7 @@ text_file "$long_requests" | sed 's/^/    /'
 echo "$long_area holds names like infozip-3.0.tar.gz; NL2024.ZIP lies in a"
 echo "directory deeper than 99 characters. The long-name index hd.lng makes both"
 echo "requestable."
-"$build/varnek" "$long_session" 1 | console
+run "$build/varnek" "$long_session" 1 | console
 
 heading "Response list $long_response"
 text_file "$long_response"
