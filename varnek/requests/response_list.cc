@@ -1,6 +1,7 @@
 // The response list: the files the mailer sends for this call, one line each.
 #include "varnek/requests/response_list.h"
 
+#include <cstddef>
 #include <string>
 
 #include "common/host/path.h"
@@ -18,6 +19,9 @@ constexpr char kBinkdMadeForCallMark[] = "=";
 constexpr char kToSendMark[] = "+";
 // binkd ends the path of a line at the first white space.
 constexpr char kMailerCuts[] = " \t\n\v\f\r";
+
+// The most bytes of response-list lines held before they are written.
+constexpr std::size_t kHeldListBytes = 16384;
 
 constexpr char kResponseListWriteError[] =
     "\nErr:     Responselist %s nicht geschrieben !\n";
@@ -53,8 +57,17 @@ std::string listed_line(const Run& run, std::string_view path_text,
 }  // namespace
 
 bool mailer_reads_whole(const Run& run, std::string_view host_file) {
-  return run.settings.mailer != MailerKind::kBinkd ||
-         host_file.find_first_of(kMailerCuts) == std::string_view::npos;
+  if (run.settings.mailer != MailerKind::kBinkd) return true;
+  // Every cut is a control character or the blank: one compare passes
+  // the other bytes of a path (a find_first_of looks up each in the set).
+  constexpr unsigned char kHighestCut = ' ';
+  for (char c : host_file) {
+    if (static_cast<unsigned char>(c) <= kHighestCut &&
+        std::string_view(kMailerCuts).find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string name_for_mailer(std::string_view name) {
@@ -107,8 +120,19 @@ void create_response_list(Run& run) {
   }
 }
 
+void hold_response_lines(Run& run) {
+  if (run.response_list.is_open()) run.response_list.file().hold_writes(kHeldListBytes);
+}
+
+void write_held_response_lines(Run& run) {
+  if (!run.response_list.is_open()) return;
+  CountedScope writing(run.response_list.file());
+  if (!run.response_list.file().hold_writes(0)) response_list_write_failed(run);
+}
+
 bool release_response_list(Run& run) {
   if (!run.response_list.is_open()) return false;
+  write_held_response_lines(run);
   run.response_list.close();
   return true;
 }
