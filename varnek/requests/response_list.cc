@@ -58,14 +58,12 @@ std::string listed_line(const Run& run, std::string_view path_text,
 
 bool mailer_reads_whole(const Run& run, std::string_view host_file) {
   if (run.settings.mailer != MailerKind::kBinkd) return true;
-  // Every cut is a control character or the blank: one compare passes
-  // the other bytes of a path (a find_first_of looks up each in the set).
-  constexpr unsigned char kHighestCut = ' ';
-  for (char c : host_file) {
-    if (static_cast<unsigned char>(c) <= kHighestCut &&
-        std::string_view(kMailerCuts).find(c) != std::string_view::npos) {
-      return false;
-    }
+  // Every cut is the blank or a control character, which paths rarely
+  // hold: they are looked for first (a find_first_of would look up every
+  // byte in the set of cuts).
+  if (host_file.find(' ') != std::string_view::npos) return false;
+  for (std::size_t at = 0; (at = find_control(host_file, at)) != std::string_view::npos; ++at) {
+    if (std::string_view(kMailerCuts).find(host_file[at]) != std::string_view::npos) return false;
   }
   return true;
 }
