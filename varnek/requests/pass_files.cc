@@ -71,7 +71,9 @@ bool open_area_file(Run& run, const std::string& area_path, std::string_view nam
   host.clear();
   PassIndexFiles& files = run.pass_files;
   bool in_directory = !area_path.empty() && (area_path.back() == '\\' || area_path.back() == '/');
-  bool plain_name = !name.empty() && name.find_first_of("\\/") == std::string_view::npos;
+  // (two memchr: a find_first_of looks up each byte in its set)
+  bool plain_name = !name.empty() && name.find('\\') == std::string_view::npos &&
+                    name.find('/') == std::string_view::npos;
   if (in_directory && plain_name) {
     if (files.area_directory.empty()) files.area_directory = host_path(area_path);
     const std::string& directory = files.area_directory;

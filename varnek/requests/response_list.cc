@@ -78,8 +78,13 @@ std::string name_for_mailer(std::string_view name) {
 
 std::string response_line(const Run& run, std::string_view host_file,
                           ListedFile kind) {
-  return response_mark(run.settings.mailer, kind) + std::string(host_file) +
-         "\n";
+  const std::string_view mark = response_mark(run.settings.mailer, kind);
+  std::string line;
+  line.reserve(mark.size() + host_file.size() + 1);
+  line += mark;
+  line += host_file;
+  line += '\n';
+  return line;
 }
 
 bool append_response_line(Run& run, std::string_view path_text,
