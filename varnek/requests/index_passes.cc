@@ -320,6 +320,15 @@ void IndexPassRules::scan(MainIndexReader& reader) {
                   index_set_paths(run_.settings, run_.pass).name_index);
 }
 
+// Writes the lines and rows held so far and goes on holding.
+void write_what_is_held(Run& run) {
+  flush_log(run);
+  write_held_response_lines(run);
+  write_held_reply_rows(run);
+  hold_response_lines(run);
+  hold_reply_rows(run);
+}
+
 // The hard-disk pass and, when it is needed, the CD pass.
 void run_passes(Run& run, MainIndexReader& hd_index) {
   IndexPassRules loop(run, make_pass_limits(run));
@@ -330,6 +339,10 @@ void run_passes(Run& run, MainIndexReader& hd_index) {
   hd_index.close();
   close_pass_index_files(run);
   if (!cd_pass_needed(run)) return;
+  // The lock of the CD set may be waited for: what the hard-disk pass
+  // holds goes out first, so that a call killed meanwhile loses no more
+  // than the lines of its last second.
+  write_what_is_held(run);
   MainIndexReader cd_index;
   {
     // The CD set is opened whole under its lock; one that is not to be read
