@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -183,6 +184,24 @@ void blank_control_characters(std::string& text) {
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < kFirstPrintable && c != '\t') c = ' ';
   }
+}
+
+std::size_t find_control(std::string_view text, std::size_t from) {
+  constexpr unsigned char kBlank = ' ';
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255;  // 0x01 in every byte
+  constexpr uint64_t kHighBits = kOnes * 0x80;
+  std::size_t at = from;
+  // A word holds a byte below the blank when this leaves a high bit set
+  // (exact for values up to 0x80).
+  for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (((word - kOnes * kBlank) & ~word & kHighBits) != 0) break;
+  }
+  for (; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) < kBlank) return at;
+  }
+  return std::string_view::npos;
 }
 
 std::string_view up_to_nul(std::string_view text) {

@@ -66,6 +66,11 @@ void blank_control_characters(std::string& text);
 // The text up to (not including) its first NUL byte, as a C string sees it.
 std::string_view up_to_nul(std::string_view text);
 
+// The index of the first byte of text at or after from that lies below
+// the blank (a control character), or npos. Eight bytes are tested at a
+// time: texts rarely hold one.
+std::size_t find_control(std::string_view text, std::size_t from = 0);
+
 // printf-style formatting into a string (C locale semantics for %d, %s, %i).
 std::string format_text(const char* format, ...)
     __attribute__((format(printf, 1, 2)));

@@ -76,8 +76,19 @@ std::size_t control_sequence_length(std::string_view text, std::size_t at) {
   return end - at;
 }
 
+// Whether a text reads the same in UTF-8: ASCII without a screen-control
+// sequence, as most of what a call shows is.
+bool shown_as_it_is(std::string_view cp437) {
+  constexpr unsigned char kFirstBeyondAscii = 0x80;
+  constexpr char kEscape = '\x1b';
+  for (char c : cp437) {
+    if (static_cast<unsigned char>(c) >= kFirstBeyondAscii || c == kEscape) return false;
+  }
+  return true;
+}
+
 void write_to(std::FILE* stream, ConsoleForm form, std::string_view cp437) {
-  if (!form.utf8) {
+  if (!form.utf8 || shown_as_it_is(cp437)) {
     std::fwrite(cp437.data(), 1, cp437.size(), stream);
     return;
   }

@@ -12,6 +12,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "common/host/clock.h"
 #include "common/host/path.h"
 
 namespace {
@@ -70,9 +71,16 @@ int open_flags(OpenMode mode) {
 HostFile::~HostFile() { close(); }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(other.fd_), read_size_(other.read_size_), counted_(other.counted_) {
+    : fd_(other.fd_),
+      read_size_(other.read_size_),
+      held_(std::move(other.held_)),
+      hold_limit_(other.hold_limit_),
+      held_second_(other.held_second_),
+      counted_(other.counted_) {
   if (fd_ >= 0) replace_file(&other, this);
   other.fd_ = -1;
+  other.held_.clear();
+  other.hold_limit_ = 0;
 }
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
@@ -80,9 +88,14 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
   close();
   fd_ = other.fd_;
   read_size_ = other.read_size_;
+  held_ = std::move(other.held_);
+  hold_limit_ = other.hold_limit_;
+  held_second_ = other.held_second_;
   counted_ = other.counted_;
   if (fd_ >= 0) replace_file(&other, this);
   other.fd_ = -1;
+  other.held_.clear();
+  other.hold_limit_ = 0;
   return *this;
 }
 
@@ -181,6 +194,10 @@ HostFile::Opened HostFile::open_descriptor(int directory, const std::string& hos
 
 void HostFile::close() {
   not_regular_ = false;
+  // What is held goes out first; one who must know that it did flushes it.
+  flush_held();
+  hold_limit_ = 0;
+  std::string().swap(held_);
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
@@ -188,6 +205,33 @@ void HostFile::close() {
 }
 
 bool HostFile::write(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  if (hold_limit_ > 0) {
+    const int64_t now = epoch_seconds();
+    if (!held_.empty() && now != held_second_ && !flush_held()) return false;
+    if (held_.empty()) held_second_ = now;
+    held_.append(bytes);
+    return held_.size() < hold_limit_ || flush_held();
+  }
+  return write_now(bytes);
+}
+
+bool HostFile::hold_writes(std::size_t limit) {
+  bool written = limit > 0 || flush_held();
+  hold_limit_ = limit;
+  return written;
+}
+
+bool HostFile::flush_held() {
+  if (held_.empty()) return true;
+  bool written = write_now(held_);
+  held_.clear();
+  // The room of a block is kept while writes are held; that of a last one is not.
+  if (hold_limit_ == 0) std::string().swap(held_);
+  return written;
+}
+
+bool HostFile::write_now(std::string_view bytes) {
   if (fd_ < 0) return false;
   const char* at = bytes.data();
   std::size_t left = bytes.size();

@@ -74,8 +74,20 @@ class HostFile {
   void set_counted(bool counted) { counted_ = counted; }
   bool counted() const { return counted_; }
 
-  // Writes all bytes; false on any error (a full disk among them).
+  // Writes all bytes; false on any error (a full disk among them). While
+  // writes are held, the bytes may wait in memory and a false may come
+  // from bytes held before.
   bool write(std::string_view bytes);
+  // From now on gathers what write is given, so that many small additions
+  // cost one write of the system: the bytes go to the file once limit of
+  // them are held, when a write comes in another second than the first one
+  // held (a process killed loses at most the bytes of its last second), at
+  // flush_held and at close. A limit of 0 writes each at once again, after
+  // what is held.
+  bool hold_writes(std::size_t limit);
+  // Writes the bytes held; false when the file did not take them all (what
+  // is left is dropped).
+  bool flush_held();
   // Reads up to n bytes from the current position; returns the count read,
   // 0 at the end, -1 on error.
   long read(char* buffer, std::size_t n);
@@ -100,9 +112,13 @@ class HostFile {
  private:
   enum class Opened { kYes, kNoEntry, kFailed };
   Opened open_descriptor(int directory, const std::string& host, OpenMode mode, int flags);
+  bool write_now(std::string_view bytes);
 
   int fd_ = -1;
   int64_t read_size_ = -1;  // of a file opened for reading
+  std::string held_;             // bytes written and not yet in the file
+  std::size_t hold_limit_ = 0;   // 0: each write goes out at once
+  int64_t held_second_ = 0;      // when the first of held_ came
   bool counted_ = true;
   bool not_regular_ = false;  // the last open met no regular file
   bool regular_output_ = false;  // while open_regular opens

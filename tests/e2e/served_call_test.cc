@@ -225,6 +225,52 @@ TEST_F(ServedCallE2E, WildcardRequestsSendEveryMatchingFile) {
   }
 }
 
+// Hundreds of files sent: their response-list lines, report rows and log
+// lines go out in blocks, and every one arrives, in the order sent, with
+// the clock running and with it frozen in one second.
+TEST_F(ServedCallE2E, HundredsOfSentFilesArriveWholeAndInOrder) {
+  constexpr int kPerArea = 300;
+  const Lines areas = {"AREA_WITH_A_LONGER_NAME", "SECOND_AREA_WITH_A_LONG_NAME"};
+  std::vector<served::Entry> entries;
+  Lines hosts;
+  Lines rows;
+  const std::string description(40, 'd');
+  for (std::size_t area = 0; area < areas.size(); ++area) {
+    for (int number = 1; number <= kPerArea; ++number) {
+      std::string digits = std::to_string(number);
+      std::string name = std::string(1, static_cast<char>('A' + area)) +
+                         std::string(4 - digits.size(), '0') + digits + ".ZIP";
+      entries.push_back({name, static_cast<int32_t>(area + 1), description});
+      file(areas[area] + "/" + name, 7);
+      hosts.push_back(host(areas[area] + "/" + name));
+      rows.push_back(name + std::string(12 - name.size(), ' ') + "         7  " + description);
+    }
+  }
+  write_set("HD", {{areas[0] + "\\", "", 1}, {areas[1] + "\\", "", 1}}, entries);
+  for (const char* prefix : {"U", "K", "P"}) {
+    config_.push_back(std::string(prefix) + "LIMITFILES * 1000");
+    config_.push_back(std::string(prefix) + "LIMITKILOBYTE * 100000");
+    config_.push_back(std::string(prefix) + "LIMITMINUTEN * 1000");
+  }
+  for (const char* frozen : {"", "2026-03-05 07:04:09"}) {
+    SCOPED_TRACE(frozen);
+    write_call({"*.ZIP"});
+    s_.write("VARNEK.LOG", "");
+    ProgramResult r = s_.varnek({"call.srf", "1"}, frozen);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(listed(), hosts);
+    EXPECT_EQ(sent_rows(), rows);
+    EXPECT_EQ(footer(), "ENDE 600/0/4/1");
+    Lines sent_lines;
+    for (const std::string& line : log_tail()) {
+      if (line.find("(Sende") != std::string::npos) sent_lines.push_back(line);
+    }
+    ASSERT_EQ(sent_lines.size(), hosts.size());
+    EXPECT_NE(sent_lines.back().find(areas[1] + "\\B0300.ZIP"), std::string::npos)
+        << sent_lines.back();
+  }
+}
+
 TEST_F(ServedCallE2E, ResponseListByMailerKind) {
   write_set("HD", {{"AREA\\", "", 1}}, {{"HD.ZIP", 1, "h"}});
   write_set("CD", {{"CDROM\\", "", 1}}, {{"CD.ZIP", 1, "c"}});

@@ -266,6 +266,43 @@ TEST_F(HostFileTest, WriteToAFullDeviceFails) {
   EXPECT_FALSE(file.write("no room"));
 }
 
+TEST_F(HostFileTest, HeldWritesGoOutInBlocks) {
+  HostFile file;
+  ASSERT_TRUE(file.open(at("held.txt"), OpenMode::kCreate));
+  ASSERT_TRUE(file.write("before "));
+  ASSERT_TRUE(file.hold_writes(10));
+  ASSERT_TRUE(file.write("abcd"));
+  EXPECT_EQ(get("held.txt"), "before ");
+  // The write that fills the block takes it to the file.
+  ASSERT_TRUE(file.write("efghij"));
+  EXPECT_EQ(get("held.txt"), "before abcdefghij");
+  ASSERT_TRUE(file.write("k"));
+  // A moved file keeps what it holds; the fatal exit's closing writes it.
+  HostFile moved(std::move(file));
+  ASSERT_TRUE(moved.write("l"));
+  EXPECT_EQ(get("held.txt"), "before abcdefghij");
+  close_all_files();
+  EXPECT_EQ(get("held.txt"), "before abcdefghijkl");
+
+  // Let go, the writes go out one each again, after what was held.
+  ASSERT_TRUE(file.open(at("held.txt"), OpenMode::kAppend));
+  ASSERT_TRUE(file.hold_writes(100));
+  ASSERT_TRUE(file.write("m"));
+  ASSERT_TRUE(file.hold_writes(0));
+  ASSERT_TRUE(file.write("n"));
+  EXPECT_EQ(get("held.txt"), "before abcdefghijklmn");
+
+  // A file that does not take the held bytes says so when they go out.
+  HostFile full;
+  ASSERT_TRUE(full.open_host("/dev/full", OpenMode::kAppend));
+  ASSERT_TRUE(full.hold_writes(100));
+  EXPECT_TRUE(full.write("no room"));
+  EXPECT_FALSE(full.flush_held());
+  EXPECT_TRUE(full.flush_held());  // nothing is left to write
+  EXPECT_TRUE(full.write("no room"));
+  EXPECT_FALSE(full.hold_writes(0));
+}
+
 TEST_F(HostFileTest, CloseAllFilesClosesAndCounts) {
   put("a.txt", "a\n");
   const int before = open_file_count();

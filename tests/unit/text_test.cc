@@ -185,6 +185,28 @@ TEST(TextTest, BlankControlCharacters) {
   }
 }
 
+// Each byte value at each place of a word and of the tail after the
+// words: the first one below the blank is found, wherever it stands; bytes
+// from the blank up (0x80 and beyond among them) are passed over.
+TEST(TextTest, FindControlFindsTheFirstByteBelowTheBlank) {
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t place = 0; place < 19; ++place) {
+      SCOPED_TRACE(std::to_string(byte) + " at " + std::to_string(place));
+      std::string text(19, '\xFF');
+      text[place] = static_cast<char>(byte);
+      const std::size_t want = byte < 0x20 ? place : std::string::npos;
+      EXPECT_EQ(find_control(text), want);
+      EXPECT_EQ(find_control(text, place), want);
+      EXPECT_EQ(find_control(text, place + 1), std::string::npos);
+    }
+  }
+  const std::string two = std::string("abcdefgh\x1Fjklmnop\tq", 18);
+  EXPECT_EQ(find_control(two), 8u);
+  EXPECT_EQ(find_control(two, 9), 16u);
+  EXPECT_EQ(find_control(""), std::string::npos);
+  EXPECT_EQ(find_control(std::string_view("\0", 1)), 0u);
+}
+
 // The aligned appends give what printf's "%-*s" and "%*lld" give, also for
 // texts cut by a NUL, texts and numbers wider than their column, and the
 // widest numbers.

@@ -124,9 +124,12 @@ bool start_packet(Run& run, PacketFile& packet, std::string& path_text) {
 
 bool finish_packet(PacketFile& packet) {
   if (!packet.in_progress()) return false;
+  // Bytes still held must be in the packet before it takes its name.
+  bool written = packet.out.file().hold_writes(0);
   packet.out.close();
   // The rename replaces only the link this process made for the name.
-  bool done = still_reserved(packet) && rename_entry(packet.temp_host, packet.final_host);
+  bool done = written && still_reserved(packet) &&
+              rename_entry(packet.temp_host, packet.final_host);
   if (!done) remove_entry(packet.temp_host);
   clear(packet);
   return done;

@@ -1,6 +1,7 @@
 // The reply message: every text appended to it after its head, up to its end.
 #include "varnek/reply/reply_message.h"
 
+#include <cstddef>
 #include <string>
 
 #include "common/host/text_file.h"
@@ -10,6 +11,9 @@
 #include "varnek/run/run.h"
 
 namespace {
+
+// The most bytes of the reply message held before they are written.
+constexpr std::size_t kHeldReplyBytes = 16384;
 
 // The writer of the reply message (other is used for a packet that this
 // run does not hold); a packet that cannot be opened ends the run, so that
@@ -42,6 +46,18 @@ bool append_to_reply(Run& run, std::string_view text) {
   TextWriter other;
   TextWriter* packet = open_reply_message(run, other);
   return packet != nullptr && packet->write(text);
+}
+
+void hold_reply_rows(Run& run) {
+  if (run.packet.reply.in_progress()) run.packet.reply.out.file().hold_writes(kHeldReplyBytes);
+}
+
+void write_held_reply_rows(Run& run) {
+  if (!run.packet.reply.in_progress()) return;
+  // A report that lost a row must not go out as if it were complete.
+  if (!run.packet.reply.out.file().hold_writes(0)) {
+    fatal_file_error(run, FileError::kReplyPacket, run.packet.reply_packet_path);
+  }
 }
 
 void append_crazy_template(Run& run) {

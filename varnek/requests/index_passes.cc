@@ -5,11 +5,13 @@
 #include <string>
 
 #include "common/text.h"
+#include "varnek/reply/reply_message.h"
 #include "varnek/requests/indexed_send.h"
 #include "varnek/requests/request_line.h"
 #include "varnek/requests/long_names.h"
 #include "varnek/requests/open_patterns.h"
 #include "varnek/requests/pass_files.h"
+#include "varnek/requests/response_list.h"
 #include "varnek/requests/set_opening.h"
 #include "varnek/run/fatal.h"
 #include "varnek/run/log.h"
@@ -318,9 +320,17 @@ void IndexPassRules::scan(MainIndexReader& reader) {
                   index_set_paths(run_.settings, run_.pass).name_index);
 }
 
-}  // namespace
+// Writes the lines and rows held so far and goes on holding.
+void write_what_is_held(Run& run) {
+  flush_log(run);
+  write_held_response_lines(run);
+  write_held_reply_rows(run);
+  hold_response_lines(run);
+  hold_reply_rows(run);
+}
 
-void run_index_passes(Run& run, MainIndexReader& hd_index) {
+// The hard-disk pass and, when it is needed, the CD pass.
+void run_passes(Run& run, MainIndexReader& hd_index) {
   IndexPassRules loop(run, make_pass_limits(run));
   // The sent files of a pass come by the hundred.
   HeldLogLines held(run, LogCode::kSent);
@@ -329,6 +339,10 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   hd_index.close();
   close_pass_index_files(run);
   if (!cd_pass_needed(run)) return;
+  // The lock of the CD set may be waited for: what the hard-disk pass
+  // holds goes out first, so that a call killed meanwhile loses no more
+  // than the lines of its last second.
+  write_what_is_held(run);
   MainIndexReader cd_index;
   {
     // The CD set is opened whole under its lock; one that is not to be read
@@ -342,4 +356,15 @@ void run_index_passes(Run& run, MainIndexReader& hd_index) {
   loop.scan(cd_index);
   cd_index.close();
   close_pass_index_files(run);
+}
+
+}  // namespace
+
+void run_index_passes(Run& run, MainIndexReader& hd_index) {
+  // Their lines in the response list and their rows in the report too.
+  hold_response_lines(run);
+  hold_reply_rows(run);
+  run_passes(run, hd_index);
+  write_held_response_lines(run);
+  write_held_reply_rows(run);
 }

@@ -27,13 +27,15 @@ PassIndexFiles& pass_index_files(Run& run) {
 }
 
 // Opens a file of the area as written in its directory (host names it
-// there). The files of an area follow each other in a main index: from the
-// second one on, the directory is held and the file opened by its name
-// in it, without a walk of the directory's path for each.
+// there). The files of an area follow each other in a main index: the
+// directory is held from the first one on and each file opened by its
+// name in it, without a walk of the directory's path for each (for an
+// area of one file that costs one open more, for one of several a walk
+// less).
 bool open_in_area(PassIndexFiles& files, const std::string& host, std::string_view name,
                   HostFile& file) {
   // Tried once: a directory that cannot be held leaves the walk per file.
-  if (++files.area_files_opened == 2) files.area_handle.open_host(files.area_directory);
+  if (++files.area_files_opened == 1) files.area_handle.open_host(files.area_directory);
   if (files.area_handle.is_open()) {
     return file.open_in(files.area_handle, std::string(name), OpenMode::kRead);
   }
@@ -69,7 +71,9 @@ bool open_area_file(Run& run, const std::string& area_path, std::string_view nam
   host.clear();
   PassIndexFiles& files = run.pass_files;
   bool in_directory = !area_path.empty() && (area_path.back() == '\\' || area_path.back() == '/');
-  bool plain_name = !name.empty() && name.find_first_of("\\/") == std::string_view::npos;
+  // (two memchr: a find_first_of looks up each byte in its set)
+  bool plain_name = !name.empty() && name.find('\\') == std::string_view::npos &&
+                    name.find('/') == std::string_view::npos;
   if (in_directory && plain_name) {
     if (files.area_directory.empty()) files.area_directory = host_path(area_path);
     const std::string& directory = files.area_directory;

@@ -128,6 +128,8 @@ const RefusalForm* refusal_form(RequestOutcome outcome) {
 
 // One line of the refusal list per request that was not served.
 void make_refusal_list(Run& run) {
+  // Names found nowhere come by the dozen in a long request list.
+  HeldLogLines held(run, LogCode::kNotFound);
   for (Request& request : run.tables.requests) {
     const RefusalForm* form = refusal_form(request.outcome);
     if (form == nullptr) continue;  // served

@@ -1,6 +1,7 @@
 // The response list: the files the mailer sends for this call, one line each.
 #include "varnek/requests/response_list.h"
 
+#include <cstddef>
 #include <string>
 
 #include "common/host/path.h"
@@ -18,6 +19,9 @@ constexpr char kBinkdMadeForCallMark[] = "=";
 constexpr char kToSendMark[] = "+";
 // binkd ends the path of a line at the first white space.
 constexpr char kMailerCuts[] = " \t\n\v\f\r";
+
+// The most bytes of response-list lines held before they are written.
+constexpr std::size_t kHeldListBytes = 16384;
 
 constexpr char kResponseListWriteError[] =
     "\nErr:     Responselist %s nicht geschrieben !\n";
@@ -53,8 +57,15 @@ std::string listed_line(const Run& run, std::string_view path_text,
 }  // namespace
 
 bool mailer_reads_whole(const Run& run, std::string_view host_file) {
-  return run.settings.mailer != MailerKind::kBinkd ||
-         host_file.find_first_of(kMailerCuts) == std::string_view::npos;
+  if (run.settings.mailer != MailerKind::kBinkd) return true;
+  // Every cut is the blank or a control character, which paths rarely
+  // hold: they are looked for first (a find_first_of would look up every
+  // byte in the set of cuts).
+  if (host_file.find(' ') != std::string_view::npos) return false;
+  for (std::size_t at = 0; (at = find_control(host_file, at)) != std::string_view::npos; ++at) {
+    if (std::string_view(kMailerCuts).find(host_file[at]) != std::string_view::npos) return false;
+  }
+  return true;
 }
 
 std::string name_for_mailer(std::string_view name) {
@@ -67,8 +78,13 @@ std::string name_for_mailer(std::string_view name) {
 
 std::string response_line(const Run& run, std::string_view host_file,
                           ListedFile kind) {
-  return response_mark(run.settings.mailer, kind) + std::string(host_file) +
-         "\n";
+  const std::string_view mark = response_mark(run.settings.mailer, kind);
+  std::string line;
+  line.reserve(mark.size() + host_file.size() + 1);
+  line += mark;
+  line += host_file;
+  line += '\n';
+  return line;
 }
 
 bool append_response_line(Run& run, std::string_view path_text,
@@ -107,8 +123,19 @@ void create_response_list(Run& run) {
   }
 }
 
+void hold_response_lines(Run& run) {
+  if (run.response_list.is_open()) run.response_list.file().hold_writes(kHeldListBytes);
+}
+
+void write_held_response_lines(Run& run) {
+  if (!run.response_list.is_open()) return;
+  CountedScope writing(run.response_list.file());
+  if (!run.response_list.file().hold_writes(0)) response_list_write_failed(run);
+}
+
 bool release_response_list(Run& run) {
   if (!run.response_list.is_open()) return false;
+  write_held_response_lines(run);
   run.response_list.close();
   return true;
 }

@@ -42,6 +42,13 @@ bool append_response_host_line(Run& run, const std::string& host, ListedFile kin
 // created; a list that cannot take the line ends the run).
 void create_response_list(Run& run);
 
+// From now on the lines added to the held response list are gathered and
+// written in blocks (see HostFile::hold_writes). write_held_response_lines
+// writes what is held and goes back to one write a line; a list that
+// cannot take them ends the run, as a line that fails does.
+void hold_response_lines(Run& run);
+void write_held_response_lines(Run& run);
+
 // Closes the held response list so that a program may append to it; true
 // when it was open. reopen_response_list opens it again for appending.
 bool release_response_list(Run& run);

@@ -73,11 +73,10 @@ std::string two_digit_fields(int first, int second, int third, char separator) {
 // stays within its line, and the only control characters of the log are
 // its line ends.
 void append_blanked(std::string& line, std::string_view text) {
-  constexpr unsigned char kFirstPrintable = 0x20;
   std::size_t from = line.size();
   line += text;
-  for (std::size_t i = from; i < line.size(); ++i) {
-    if (static_cast<unsigned char>(line[i]) < kFirstPrintable) line[i] = ' ';
+  for (std::size_t at = from; (at = find_control(line, at)) != std::string::npos; ++at) {
+    line[at] = ' ';
   }
 }
 
@@ -214,9 +213,17 @@ std::string format_log_line(LogCode code, std::string_view date,
 
 void write_log(Run& run, LogCode code, std::string_view text) {
   if (!run.log.is_open()) return;
-  LocalTime now = local_now();
-  const std::string date_text = two_digit_fields(now.day, now.month, now.year, '.');
-  const std::string time_text = two_digit_fields(now.hour, now.minute, now.second, ':');
+  // The lines of one second share their date and time, made once.
+  LogStream& stamp = run.log;
+  const int64_t second = epoch_seconds();
+  if (stamp.stamp_date.empty() || second != stamp.stamp_second) {
+    LocalTime now = local_time_of(second);
+    stamp.stamp_date = two_digit_fields(now.day, now.month, now.year, '.');
+    stamp.stamp_time = two_digit_fields(now.hour, now.minute, now.second, ':');
+    stamp.stamp_second = second;
+  }
+  const std::string& date_text = stamp.stamp_date;
+  const std::string& time_text = stamp.stamp_time;
   std::string& line = run.log.line;
   line.clear();
   if (!append_log_line(line, code, date_text, time_text, text, run.counters.last_size,

@@ -52,6 +52,10 @@ struct LogStream {
   // A line and its text-mode form, their room kept from line to line.
   std::string line;
   std::string stored;
+  // The date and time of the lines of the second written last.
+  int64_t stamp_second = 0;
+  std::string stamp_date;
+  std::string stamp_time;
   // Lines of the code held_code (while a HeldLogLines asks for it) are
   // held, with the stamp of the first. They go out together with the next
   // line of another kind, when a line of another second comes, when they

@@ -106,8 +106,10 @@ namespace {
 // to it, so that the texts it covers follow it in one run.
 void sort_name_lookups(std::vector<NameLookup>& lookups) {
   for (NameLookup& lookup : lookups) lookup.text = compared_text(lookup.text);
+  // One compare of the texts a pair (!= and < would be two).
   std::sort(lookups.begin(), lookups.end(), [](const NameLookup& a, const NameLookup& b) {
-    if (a.text != b.text) return a.text < b.text;
+    const int order = a.text.compare(b.text);
+    if (order != 0) return order < 0;
     return a.prefix && !b.prefix;
   });
 }
