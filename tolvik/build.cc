@@ -96,7 +96,14 @@ const std::string* write_name_index(BuildRun& run) {
   if (!run.main_file.flush() || !run.main_file.identity(main)) {
     return &run.settings.paths.main_index;
   }
-  if (!run.names.finish(run.name_file, main)) return &run.settings.paths.name_index;
+  // The spellings name the path index the same way.
+  FileIdentity paths;
+  if (!run.path_file.flush() || !run.path_file.identity(paths)) {
+    return &run.settings.paths.path_index;
+  }
+  if (!run.names.finish(run.name_file, main, run.spellings.table(paths))) {
+    return &run.settings.paths.name_index;
+  }
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,10 +35,10 @@ class NameIndexWriter {
   void set_scratch_directory(std::string directory);
   // The next main record, as written.
   void add(const char* main_record);
-  // Writes the whole name index for the main index of that identity; false
-  // when a scratch write or read failed, memory ran out or a write to out
-  // failed.
-  bool finish(BlockWriter& out, const FileIdentity& main);
+  // Writes the whole name index for the main index of that identity, the
+  // spelling table of its path records at its end; false when a scratch
+  // write or read failed, memory ran out or a write to out failed.
+  bool finish(BlockWriter& out, const FileIdentity& main, std::string_view spellings = {});
 
  private:
   struct Run {
