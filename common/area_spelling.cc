@@ -1,6 +1,7 @@
 // The spelling of area directories kept with a name index: each path record's directory as the host spells it, so that a call opens it without listing its parents.
 #include "common/area_spelling.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "common/index_records.h"
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr std::size_t kLengthSize = 2;
+// Offsets read at a time by the check of a whole table.
+constexpr std::size_t kCheckOffsets = 4096;
 
 // Takes a 16-bit length and that many bytes from the front of bytes.
 bool take_text(std::string_view& bytes, std::size_t most, std::string& text) {
@@ -108,23 +111,43 @@ std::string encode_spelling_table(const FileIdentity& path_index,
 }
 
 bool spelling_table_whole(HostFile& file, int64_t at, uint32_t size) {
-  if (size < kSpellingHeadSize + kSpellingOffsetSize) return false;
-  std::string bytes(size, '\0');
-  if (file.read_at(at, bytes.data(), size) != static_cast<long>(size)) return false;
-  const uint64_t records = load_le32(bytes.data());
+  char head[kSpellingHeadSize];
+  if (size < kSpellingHeadSize + kSpellingOffsetSize ||
+      file.read_at(at, head, sizeof head) != static_cast<long>(sizeof head)) {
+    return false;
+  }
+  const uint64_t records = load_le32(head);
   const uint64_t first = kSpellingHeadSize + (records + 1) * kSpellingOffsetSize;
-  if (load_le32(bytes.data() + 4) != 0 || first > size) return false;
-  uint32_t previous = static_cast<uint32_t>(first);
+  if (load_le32(head + 4) != 0 || first > size) return false;
+  // The offsets a piece at a time, each entry on its own: what is held
+  // stays small whatever the header says.
+  std::vector<char> offsets(kCheckOffsets * kSpellingOffsetSize);
+  std::string entry;
   AreaSpelling spelling;
-  for (uint64_t n = 0; n <= records; ++n) {
-    uint32_t offset = load_le32(bytes.data() + kSpellingHeadSize + n * kSpellingOffsetSize);
-    if ((n == 0 && offset != first) || offset < previous || offset > size) return false;
-    if (offset > previous &&
-        !decode_area_spelling(std::string_view(bytes).substr(previous, offset - previous),
-                              spelling)) {
+  uint32_t previous = static_cast<uint32_t>(first);
+  for (uint64_t n = 0; n <= records;) {
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kCheckOffsets, records + 1 - n));
+    const long want = static_cast<long>(count * kSpellingOffsetSize);
+    if (file.read_at(at + static_cast<int64_t>(kSpellingHeadSize + n * kSpellingOffsetSize),
+                     offsets.data(), static_cast<std::size_t>(want)) != want) {
       return false;
     }
-    previous = offset;
+    for (std::size_t i = 0; i < count; ++i, ++n) {
+      const uint32_t offset = load_le32(offsets.data() + i * kSpellingOffsetSize);
+      if ((n == 0 && offset != first) || offset < previous || offset > size ||
+          offset - previous > kMaxSpellingEntry) {
+        return false;
+      }
+      if (offset > previous) {
+        entry.resize(offset - previous);
+        if (file.read_at(at + previous, entry.data(), entry.size()) !=
+                static_cast<long>(entry.size()) ||
+            !decode_area_spelling(entry, spelling)) {
+          return false;
+        }
+      }
+      previous = offset;
+    }
   }
   return previous == size;
 }
