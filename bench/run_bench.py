@@ -196,6 +196,24 @@ def ensure_base(data, name, files, per_area):
         return root, json.load(f)
 
 
+def settle(root):
+    """Waits until every directory from the base's areas up to "/" changed
+    more than two seconds ago: tolvik keeps no spelling of an area's
+    directory below one changed a moment ago, and the name index's size
+    counts every area's."""
+    path = os.path.join(root, "files")
+    newest = 0.0
+    while True:
+        newest = max(newest, os.stat(path).st_ctime)
+        parent = os.path.dirname(path)
+        if parent == path:
+            break
+        path = parent
+    wait = newest + 3.0 - time.time()
+    if wait > 0:
+        time.sleep(wait)
+
+
 def gen_version():
     sys.path.insert(0, HERE)
     import gen_base
@@ -787,6 +805,7 @@ def main():
             continue
         root, meta = ensure_base(data, name, sizes[name], per_area)
         prepare_names(root)
+        settle(root)
         points = [r for s, r in varnek_points if s == name]
         if args.only in (None, "tolvik") and name in TOLVIK_SIZES:
             print(f"tolvik {fmt_count(sizes[name])} ...", flush=True)
