@@ -88,16 +88,22 @@ bool decode_area_spelling(std::string_view bytes, AreaSpelling& spelling) {
   return !spelling.text.empty() && !spelling.host.empty();
 }
 
-std::string encode_spelling_table(const FileIdentity& path_index,
-                                  const std::vector<std::string>& entries) {
+std::string encode_spelling_head(const FileIdentity& path_index, uint32_t records) {
   std::string out;
-  append_le32(out, static_cast<uint32_t>(entries.size()));
+  append_le32(out, records);
   append_le32(out, 0);
   append_le64(out, path_index.device);
   append_le64(out, path_index.inode);
   append_le64(out, static_cast<uint64_t>(path_index.size));
   append_le64(out, static_cast<uint64_t>(path_index.modified_seconds));
   append_le64(out, static_cast<uint64_t>(path_index.modified_nanoseconds));
+  return out;
+}
+
+std::string encode_spelling_table(const FileIdentity& path_index,
+                                  const std::vector<std::string>& entries) {
+  if (entries.size() > std::numeric_limits<uint32_t>::max()) return {};
+  std::string out = encode_spelling_head(path_index, static_cast<uint32_t>(entries.size()));
   uint64_t at = kSpellingHeadSize + (entries.size() + 1) * kSpellingOffsetSize;
   for (const std::string& entry : entries) {
     if (at > std::numeric_limits<uint32_t>::max()) return {};

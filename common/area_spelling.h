@@ -60,6 +60,10 @@ std::string encode_area_spelling(const AreaSpelling& spelling);
 // bytes left over.
 bool decode_area_spelling(std::string_view bytes, AreaSpelling& spelling);
 
+// The head of a table of that many path records for the path index of
+// that identity.
+std::string encode_spelling_head(const FileIdentity& path_index, uint32_t records);
+
 // The table for the path index of that identity, from one entry per path
 // record in order (empty: none); empty when the table would not fit its
 // 32-bit offsets.

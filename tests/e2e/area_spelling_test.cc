@@ -195,7 +195,9 @@ TEST_F(AreaSpellingE2E, ADamagedSpellingTableIsNamedAndTheCallFallsBack) {
   Outcome keyed = served(kRequests, true);
   EXPECT_EQ(keyed.listed, plain.listed);
   EXPECT_EQ(keyed.log, plain.log);
-  if (strace_installed()) EXPECT_GT(keyed.listings, 0u);
+  if (strace_installed()) {
+    EXPECT_GT(keyed.listings, 0u);
+  }
   ProgramResult check = s_.varnek({"CFG"});
   EXPECT_NE(check.err.find("HDNAMEINDEX HD.NAM: ist besch\x84" "digt, wird nicht benutzt "
                            "(tolvik -H neu starten)"),

@@ -256,4 +256,32 @@ TEST_F(AreaSpellingTest, ANameIndexWithoutTheTableIsReadAsBefore) {
   EXPECT_EQ(reader.directory(1, spelling.text), spelling.host);
 }
 
+// The build's table goes through a scratch file once it is large, and is
+// the same table as its entries give.
+TEST_F(AreaSpellingTest, TheBuildWritesTheTableItsEntriesGive) {
+  AreaSpellings spellings;
+  spellings.set_scratch_directory(s_.path("idx"));
+  std::vector<std::string> entries;
+  AreaSpelling root;
+  ASSERT_TRUE(spell_area_directory("\\", later(), root));
+  EXPECT_EQ(root.host, "/");
+  // Enough entries to pass the bytes held before the scratch file, with
+  // records that keep none between them.
+  for (std::size_t i = 0; entries.size() * 6 < 3 * kSpellingPendingBytes; ++i) {
+    const bool kept = i % 3 != 0;
+    spellings.add(kept ? "\\" : "RELATIVE\\");
+    entries.push_back(kept ? encode_area_spelling(root) : std::string());
+  }
+  const FileIdentity paths = path_index_of(static_cast<uint32_t>(entries.size()));
+  const std::string want = encode_spelling_table(paths, entries);
+  EXPECT_EQ(spellings.table_size(), want.size());
+  BlockWriter out;
+  ASSERT_TRUE(out.create(s_.path("idx/TABLE")));
+  EXPECT_TRUE(spellings.write_table(out, paths));
+  EXPECT_TRUE(out.close());
+  EXPECT_TRUE(out.put_in_place());
+  EXPECT_EQ(s_.read("idx/TABLE"), want);
+  EXPECT_EQ(names_in(s_.dir() / "idx"), std::vector<std::string>{"TABLE"});
+}
+
 }  // namespace
