@@ -85,7 +85,10 @@ bool decode_area_spelling(std::string_view bytes, AreaSpelling& spelling) {
     if (!names_directory_of(spelling.host, guard.length)) return false;
     bytes.remove_prefix(kSpellingGuardSize);
   }
-  return !spelling.text.empty() && !spelling.host.empty();
+  // A host directory is absolute and holds no NUL, which would end it
+  // early where the system is given it.
+  return !spelling.text.empty() && !spelling.host.empty() && spelling.host.front() == '/' &&
+         spelling.host.find('\0') == std::string::npos;
 }
 
 std::string encode_spelling_head(const FileIdentity& path_index, uint32_t records) {

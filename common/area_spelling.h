@@ -56,8 +56,9 @@ struct AreaSpelling {
 
 std::string encode_area_spelling(const AreaSpelling& spelling);
 // False when the bytes are no whole entry within the bounds: lengths past
-// the bytes, a guard's start that is not a directory of the host path, or
-// bytes left over.
+// the bytes, a host directory that is not absolute or holds a NUL, a
+// guard's start that is not a directory of the host path, or bytes left
+// over.
 bool decode_area_spelling(std::string_view bytes, AreaSpelling& spelling);
 
 // The head of a table of that many path records for the path index of

@@ -136,6 +136,11 @@ TEST_F(AreaSpellingTest, EntriesAndTablesOutsideTheirBoundsAreRefused) {
   store_le16(guard_whole_host.data() + guards_at, static_cast<uint16_t>(spelling.host.size()));
   std::string more_guards = entry;
   store_le16(more_guards.data() + guards_at - 2, 3);
+  const std::size_t host_at = 2 + spelling.text.size() + 2;
+  std::string relative_host = entry;
+  relative_host[host_at] = 'x';
+  std::string nul_in_host = entry;
+  nul_in_host[host_at + 4] = '\0';
   struct Case {
     const char* what;
     std::string bytes;
@@ -146,6 +151,8 @@ TEST_F(AreaSpellingTest, EntriesAndTablesOutsideTheirBoundsAreRefused) {
       {"a guard inside a name", guard_inside_name},
       {"a guard on the whole directory", guard_whole_host},
       {"more guards than bytes", more_guards},
+      {"a host directory not absolute", relative_host},
+      {"a NUL in the host directory", nul_in_host},
       {"empty", ""},
   };
   for (const Case& c : cases) {
