@@ -196,6 +196,24 @@ def ensure_base(data, name, files, per_area):
         return root, json.load(f)
 
 
+def settle(root):
+    """Waits until every directory from the base's areas up to "/" changed
+    more than two seconds ago: tolvik keeps no spelling of an area's
+    directory below one changed a moment ago, and the name index's size
+    counts every area's."""
+    path = os.path.join(root, "files")
+    newest = 0.0
+    while True:
+        newest = max(newest, os.stat(path).st_ctime)
+        parent = os.path.dirname(path)
+        if parent == path:
+            break
+        path = parent
+    wait = newest + 3.0 - time.time()
+    if wait > 0:
+        time.sleep(wait)
+
+
 def gen_version():
     sys.path.insert(0, HERE)
     import gen_base
@@ -224,13 +242,31 @@ def check_index(root, meta):
     return "ok" if not bad else "; ".join(bad)
 
 
+def spelling_table_bytes(meta):
+    """The size of the spelling table at the end of the name index: a head
+    of 48 bytes, an offset per path record and one more, and per area its
+    path text, its host directory and a guard of 30 bytes for every
+    component that the host spells otherwise (the path texts are upper
+    case, the bases' directories are not)."""
+    areas = [os.path.dirname(path) for path in meta["list_files"]]
+    size = 48 + 4 * (len(areas) + 1)
+    for adir in areas:
+        text = adir.upper() + "\\"
+        host = adir + "/"
+        guards = sum(1 for part in adir.split("/") if part != part.upper())
+        size += 2 + len(text.encode()) + 2 + len(host.encode()) + 2 + 30 * guards
+    return size
+
+
 def name_index_bytes(meta):
     """The size of the name index of the base's main index: header, an
     entry per record, a key per block of 128 entries, a top key per 128
-    block keys (no name of the bases holds a separator)."""
+    block keys (no name of the bases holds a separator), the spelling
+    table."""
     n = meta["files"]
     blocks = (n + 127) // 128
-    return 64 + 20 * n + 16 * blocks + 16 * ((blocks + 127) // 128)
+    return (64 + 20 * n + 16 * blocks + 16 * ((blocks + 127) // 128)
+            + spelling_table_bytes(meta))
 
 
 def check_name_index(root, meta):
@@ -769,6 +805,7 @@ def main():
             continue
         root, meta = ensure_base(data, name, sizes[name], per_area)
         prepare_names(root)
+        settle(root)
         points = [r for s, r in varnek_points if s == name]
         if args.only in (None, "tolvik") and name in TOLVIK_SIZES:
             print(f"tolvik {fmt_count(sizes[name])} ...", flush=True)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/area_spelling.h"
 #include "common/index_records.h"
 #include "common/little_endian.h"
 
@@ -20,6 +21,8 @@ constexpr std::size_t kWordBytes = 8;
 // at once.
 constexpr std::size_t kFirstChunkEntries = kNameBlockEntries;
 constexpr std::size_t kLaterChunkEntries = 16 * kNameBlockEntries;
+// The first version with a spelling table.
+constexpr uint16_t kSpellingsVersion = 3;
 
 // The word of eight bytes, the first the most significant.
 uint64_t load_big(const char* bytes) {
@@ -154,6 +157,7 @@ std::string encode_name_header(const NameIndexHeader& header) {
   store_le64(out + 32, static_cast<uint64_t>(header.main.size));
   store_le64(out + 40, static_cast<uint64_t>(header.main.modified_seconds));
   store_le64(out + 48, static_cast<uint64_t>(header.main.modified_nanoseconds));
+  if (header.version >= kSpellingsVersion) store_le32(out + 56, header.spellings);
   return bytes;
 }
 
@@ -172,6 +176,7 @@ bool decode_name_header(std::string_view bytes, NameIndexHeader& header) {
   header.main.size = static_cast<int64_t>(load_le64(in + 32));
   header.main.modified_seconds = static_cast<int64_t>(load_le64(in + 40));
   header.main.modified_nanoseconds = static_cast<int64_t>(load_le64(in + 48));
+  header.spellings = header.version >= kSpellingsVersion ? load_le32(in + 56) : 0;
   return header.separated <= header.entries;
 }
 
@@ -200,10 +205,14 @@ std::size_t top_keys_at(const NameIndexHeader& header) {
 
 }  // namespace
 
-int64_t name_index_file_size(const NameIndexHeader& header) {
+int64_t name_spellings_at(const NameIndexHeader& header) {
   return static_cast<int64_t>(top_keys_at(header) +
                               (has_top_keys(header) ? name_top_keys(header.entries) * kNameKeySize
                                                     : 0));
+}
+
+int64_t name_index_file_size(const NameIndexHeader& header) {
+  return name_spellings_at(header) + int64_t{header.spellings};
 }
 
 bool NameIndexReader::open(std::string_view path_text, const FileIdentity& main) {
@@ -540,7 +549,9 @@ NameIndexFit check_name_index_file(std::string_view path_text, const FileIdentit
     return NameIndexFit::kDamaged;
   }
   if (name_index_file_size(header) != file.size() || !entries_in_order(file, header) ||
-      !separated_in_order(file, header)) {
+      !separated_in_order(file, header) ||
+      (header.spellings > 0 &&
+       !spelling_table_whole(file, name_spellings_at(header), header.spellings))) {
     return NameIndexFit::kDamaged;
   }
   if (!(header.main == main)) return NameIndexFit::kOtherMain;

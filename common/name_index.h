@@ -15,7 +15,9 @@
 //   per block (16 bits), the number of entries (32 bits), the number of
 //   separated records (32 bits), then the identity of the main index the
 //   file was made for: device, inode, size, modification seconds and
-//   nanoseconds (64 bits each), and 4 bytes that are 0;
+//   nanoseconds (64 bits each), then (from version 3 on) the size in bytes
+//   of the spelling table at the end of the file (32 bits, 0 before), and
+//   4 bytes that are 0;
 //   entries, 20 bytes each, one for every record of the main index: the
 //   key (the name field up to its NUL with a to z upper-cased, 0 after it),
 //   then the record's position in the main index (32 bits, from 0); sorted
@@ -26,10 +28,13 @@
 //   the last of them);
 //   top keys (from version 2 on): the key of every block key from the
 //   first on, kNameTopBlocks block keys apart, so that a lookup reads the
-//   few block keys it needs, not all of them.
-// A file of version 1 (no top keys) is read too, its block keys whole.
+//   few block keys it needs, not all of them;
+//   the spelling table (from version 3 on, see area_spelling.h): the host
+//   spelling of each path record's directory.
+// A file of version 1 (no top keys) is read too, its block keys whole; one
+// of version 2 has no spelling table.
 inline constexpr std::string_view kNameIndexMagic = "VKNI";
-inline constexpr uint16_t kNameIndexVersion = 2;
+inline constexpr uint16_t kNameIndexVersion = 3;
 inline constexpr uint16_t kNameIndexFirstVersion = 1;
 inline constexpr std::size_t kNameTopBlocks = 128;
 inline constexpr std::size_t kNameHeaderSize = 64;
@@ -71,6 +76,7 @@ struct NameIndexHeader {
   uint32_t entries = 0;
   uint32_t separated = 0;
   FileIdentity main;
+  uint32_t spellings = 0;  // bytes of the spelling table (version 3)
 };
 
 std::string encode_name_header(const NameIndexHeader& header);
@@ -82,6 +88,8 @@ bool decode_name_header(std::string_view bytes, NameIndexHeader& header);
 std::size_t name_blocks(uint32_t entries);
 std::size_t name_top_keys(uint32_t entries);
 int64_t name_index_file_size(const NameIndexHeader& header);
+// Where the spelling table begins (the end of the file before version 3).
+int64_t name_spellings_at(const NameIndexHeader& header);
 
 // What a lookup asks of each entry it finds before the entry's record is
 // kept: a key that is known to meet no request is passed over, so that its

@@ -97,7 +97,15 @@ const std::string* write_name_index(BuildRun& run) {
   if (!run.main_file.flush() || !run.main_file.identity(main)) {
     return &run.settings.paths.main_index;
   }
-  if (!run.names.finish(run.name_file, main)) return &run.settings.paths.name_index;
+  // The spellings name the path index the same way.
+  FileIdentity paths;
+  if (!run.path_file.flush() || !run.path_file.identity(paths)) {
+    return &run.settings.paths.path_index;
+  }
+  if (!run.names.finish(run.name_file, main, run.spellings.table_size(),
+                        [&](BlockWriter& out) { return run.spellings.write_table(out, paths); })) {
+    return &run.settings.paths.name_index;
+  }
   return nullptr;
 }
 
@@ -162,6 +170,7 @@ TolvikExit build_index_set(BuildRun& run) {
   if (run.long_file.is_open()) run.long_file.write(long_index_header());
   if (run.name_file.is_open()) {
     run.names.set_scratch_directory(directory_of(run.name_file.final_path()));
+    run.spellings.set_scratch_directory(directory_of(run.name_file.final_path()));
   }
   index_areas(config, run);
   config.close();

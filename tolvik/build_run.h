@@ -5,6 +5,7 @@
 
 #include "common/index_records.h"
 #include "common/long_name_index.h"
+#include "tolvik/area_spellings.h"
 #include "tolvik/area_walk.h"
 #include "tolvik/block_writer.h"
 #include "tolvik/findings.h"
@@ -24,6 +25,7 @@ struct BuildRun {
   LongNameIndexBuilder long_index;  // the tables that follow its entries
   BlockWriter name_file;  // open only when a name index is written
   NameIndexWriter names;
+  AreaSpellings spellings;  // of the path records, kept with the name index
   ListCounters counters;
   int32_t area_count = 0;  // area lines read, indexed or not
   BuildFindings findings;

@@ -227,13 +227,16 @@ bool NameIndexWriter::merge_runs(BlockWriter& out) {
   return !failed;
 }
 
-bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
+bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main,
+                             uint32_t spellings_size,
+                             const std::function<bool(BlockWriter&)>& write_spellings) {
   if (failed_) return false;
   try {
     NameIndexHeader header;
     header.entries = count_;
     header.separated = static_cast<uint32_t>(separated_.size());
     header.main = main;
+    header.spellings = spellings_size;
     out.write(encode_name_header(header));
     if (runs_.empty()) block_keys_.reserve(name_blocks(count_));
     bool ok = true;
@@ -261,6 +264,7 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main) {
       encode_name_entry(entry, key);
       out.write(std::string_view(key, kNameKeySize));
     }
+    if (spellings_size > 0 && !write_spellings(out)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,10 +36,19 @@ class NameIndexWriter {
   void set_scratch_directory(std::string directory);
   // The next main record, as written.
   void add(const char* main_record);
-  // Writes the whole name index for the main index of that identity; false
-  // when a scratch write or read failed, memory ran out or a write to out
-  // failed.
-  bool finish(BlockWriter& out, const FileIdentity& main);
+  // Writes the whole name index for the main index of that identity, the
+  // spelling table of its path records at its end; false when a scratch
+  // write or read failed, memory ran out or a write to out failed.
+  bool finish(BlockWriter& out, const FileIdentity& main, std::string_view spellings = {}) {
+    return finish(out, main, static_cast<uint32_t>(spellings.size()), [&](BlockWriter& to) {
+      to.write(spellings);
+      return true;
+    });
+  }
+  // The same with a table of that size that write_spellings writes (false
+  // when it cannot).
+  bool finish(BlockWriter& out, const FileIdentity& main, uint32_t spellings_size,
+              const std::function<bool(BlockWriter&)>& write_spellings);
 
  private:
   struct Run {

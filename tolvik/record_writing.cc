@@ -3,7 +3,10 @@
 #include "tolvik/record_writing.h"
 
 void write_path_record(BuildRun& run, const PathIndexRecord& record) {
-  run.path_file.write(run.records.encode_path(record));
+  std::string_view bytes = run.records.encode_path(record);
+  run.path_file.write(bytes);
+  // The text as the record holds it, cut to its field.
+  if (run.name_file.is_open()) run.spellings.add(decode_path_record(bytes.data()).path);
 }
 
 void write_long_entry(BuildRun& run, LongEntryKind kind, int32_t number,

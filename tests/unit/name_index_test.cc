@@ -142,7 +142,7 @@ TEST_F(NameIndexFiles, MergedRunsGiveTheSameFileAndFindWhatASearchFinds) {
   ASSERT_TRUE(decode_name_header(merged, header));
   EXPECT_EQ(header.entries, names.size());
   EXPECT_EQ(name_index_file_size(header), static_cast<int64_t>(merged.size()));
-  EXPECT_EQ(merged.substr(0, 8), std::string("VKNI\x02\x00\x80\x00", 8));
+  EXPECT_EQ(merged.substr(0, 8), std::string("VKNI\x03\x00\x80\x00", 8));
 
   NameIndexReader reader;
   ASSERT_TRUE(reader.open(s_.path("MERGED.IDX"), main_for(names)));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/area_spelling.h"
 #include "common/host/files.h"
 #include "common/index_records.h"
 #include "common/index_sets.h"
@@ -82,6 +83,10 @@ struct PassIndexFiles {
   // are opened by their names there.
   int area_files_opened = 0;
   HostDirectory area_handle;
+  // The spellings of the areas' directories kept with the pass's name
+  // index, opened at the first area met (tried once a pass).
+  AreaSpellingReader spellings;
+  bool spellings_tried = false;
   // The path index is small and read whole in a few blocks; descriptions
   // of the files of a family follow each other.
   RecordBlockReader path_blocks{kPathRecordSize, 32};

@@ -42,6 +42,24 @@ bool open_in_area(PassIndexFiles& files, const std::string& host, std::string_vi
   return file.open_host(host, OpenMode::kRead);
 }
 
+// The host directory of the area read last: as the set's spelling table
+// keeps it while the directories on its way are as they were, else
+// resolved from its path text.
+std::string area_host_directory(Run& run, const std::string& area_path) {
+  PassIndexFiles& files = run.pass_files;
+  if (!files.spellings_tried) {
+    files.spellings_tried = true;
+    FileIdentity paths;
+    const std::string& names = pass_paths(run).name_index;
+    if (!names.empty() && files.paths.identity(paths)) files.spellings.open(names, paths);
+  }
+  if (files.spellings.is_open()) {
+    std::string spelled = files.spellings.directory(files.area_no, area_path);
+    if (!spelled.empty()) return spelled;
+  }
+  return host_path(area_path);
+}
+
 }  // namespace
 
 // The fatal exit counts the files that were open at this point when each
@@ -75,7 +93,7 @@ bool open_area_file(Run& run, const std::string& area_path, std::string_view nam
   bool plain_name = !name.empty() && name.find('\\') == std::string_view::npos &&
                     name.find('/') == std::string_view::npos;
   if (in_directory && plain_name) {
-    if (files.area_directory.empty()) files.area_directory = host_path(area_path);
+    if (files.area_directory.empty()) files.area_directory = area_host_directory(run, area_path);
     const std::string& directory = files.area_directory;
     if (!directory.empty()) {
       host = directory;
@@ -134,5 +152,7 @@ void close_pass_index_files(Run& run) {
   files.opened = false;
   files.area_no = 0;
   forget_area_directory(files);
+  files.spellings.close();
+  files.spellings_tried = false;
 }
 
