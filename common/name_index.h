@@ -183,15 +183,7 @@ class NameIndexReader {
   std::vector<char> chunk_;
 };
 
-// How a name index file stands beside the main index it is to serve.
-enum class NameIndexFit {
-  kFits,       // made for that main index, and whole and in order
-  kOtherMain,  // whole and in order, but made for another main index
-  kDamaged,    // unreadable, or its header, size or tables break the layout
-};
-
-// Reads the whole file a path text names and tells how it stands: its
-// header, its size, every entry (in order, each record of the main index
-// once), the block keys (each the key of its block's first entry) and the
-// separated records (in increasing order, within the main index).
-NameIndexFit check_name_index_file(std::string_view path_text, const FileIdentity& main);
+// Whether the file holds the top table over its block keys (version 2 on),
+// and where that table begins.
+bool name_has_top_keys(const NameIndexHeader& header);
+std::size_t name_top_keys_at(const NameIndexHeader& header);

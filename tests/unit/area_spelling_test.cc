@@ -13,6 +13,7 @@
 #include "common/index_records.h"
 #include "common/little_endian.h"
 #include "common/name_index.h"
+#include "common/name_index_check.h"
 #include "scratch_dir.h"
 #include "tolvik/area_spellings.h"
 #include "tolvik/block_writer.h"

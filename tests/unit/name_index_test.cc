@@ -1,5 +1,6 @@
 // Tests of the name index: its keys, the writer's sort in bounded memory and the reader's lookups and checks.
 #include "common/name_index.h"
+#include "common/name_index_check.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "common/index_sets.h"
 #include "common/long_name_index.h"
 #include "common/name_index.h"
+#include "common/name_index_check.h"
 #include "common/text.h"
 #include "varnek/config/config_entries.h"
 #include "varnek/config/config_reader.h"
