@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/area_spelling.h"
 #include "common/index_records.h"
+#include "common/little_endian.h"
 #include "common/name_index.h"
 #include "fuzz/fuzz_support.h"
 #include "tolvik/block_writer.h"
@@ -47,6 +49,33 @@ void read_given_file(std::string_view bytes) {
     }
   }
   for (uint32_t record : reader.separated()) require(record < header.entries);
+}
+
+// Whatever the spelling table holds, an area's directory taken from it is
+// absolute, and the check of the whole file ends.
+void read_given_spellings(std::string_view bytes) {
+  NameIndexHeader header;
+  if (!decode_name_header(bytes, header)) return;
+  check_name_index_file("given.idx", header.main);
+  // The table's own head names the path index it is taken for.
+  FileIdentity paths;
+  const int64_t at = name_spellings_at(header);
+  if (at < 0 || static_cast<uint64_t>(at) + kSpellingHeadSize > bytes.size()) return;
+  const char* head = bytes.data() + at;
+  const uint32_t records = load_le32(head);
+  paths.device = load_le64(head + 8);
+  paths.inode = load_le64(head + 16);
+  paths.size = static_cast<int64_t>(load_le64(head + 24));
+  paths.modified_seconds = static_cast<int64_t>(load_le64(head + 32));
+  paths.modified_nanoseconds = static_cast<int64_t>(load_le64(head + 40));
+  AreaSpellingReader reader;
+  if (!reader.open("given.idx", paths)) return;
+  for (int32_t number : {0, 1, 2, static_cast<int32_t>(records), -1}) {
+    for (std::string_view text : {"\\", "/FILES/\\", "C:\\FILES\\A\\"}) {
+      std::string host = reader.directory(number, text);
+      require(host.empty() || host.front() == '/');
+    }
+  }
 }
 
 // A name index built from the fields finds each field's record by its
@@ -92,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::enter_scratch();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   read_given_file(bytes);
+  read_given_spellings(bytes);
   build_and_read(bytes);
   fuzz::clean_scratch();
   fuzz::expect_no_open_files("name index");
