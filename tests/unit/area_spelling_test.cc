@@ -109,6 +109,9 @@ TEST_F(AreaSpellingTest, TheBuildKeepsWhatHostPathFindsWithTheDirectoriesThatDec
   ASSERT_FALSE(upper.guards.empty());
   EXPECT_LE(upper.guards.size(), differing);
   for (const SpellingGuard& guard : upper.guards) {
+    // Directories above the scratch one change as other tests run beside
+    // this one; only those of this test hold still.
+    if (guard.length < scratch.size()) continue;
     DirectoryState now;
     ASSERT_TRUE(directory_state(upper.host.substr(0, guard.length), now));
     EXPECT_EQ(guard.state, now);
