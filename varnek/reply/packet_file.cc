@@ -156,11 +156,15 @@ void remove_stale_packet_files(Run& run) {
     std::string at = dir + "/" + name;
     int64_t owner = packet_temp_owner(name, run.task);
     std::string target;
-    if (owner == 0 && ends_with(name, kPacketSuffix) && read_link(at, target)) {
-      owner = packet_reservation_owner(target, run.task);
-    }
-    if (owner != 0 && owner != current_process_id() && !process_is_running(owner)) {
-      remove_entry(at);
-    }
+    const bool reservation =
+        owner == 0 && ends_with(name, kPacketSuffix) && read_link(at, target);
+    if (reservation) owner = packet_reservation_owner(target, run.task);
+    if (owner == 0 || owner == current_process_id() || process_is_running(owner)) continue;
+    // The owner may have put its finished packet in the link's place and
+    // ended between the first look and the check: only a link that is
+    // still there after its owner ended is stale.
+    std::string again;
+    if (reservation && !(read_link(at, again) && again == target)) continue;
+    remove_entry(at);
   }
 }
