@@ -14,6 +14,7 @@
 #include "common/index_records.h"
 #include "common/little_endian.h"
 #include "common/name_index.h"
+#include "common/name_index_check.h"
 #include "fuzz/fuzz_support.h"
 #include "tolvik/block_writer.h"
 #include "tolvik/name_index_writer.h"
