@@ -135,6 +135,13 @@ void encode_name_entry(const NameEntry& entry, char* out) {
   store_le32(out + kNameKeySize, entry.record);
 }
 
+NameEntry decode_name_key(const char* key) {
+  NameEntry entry;
+  entry.high = load_big(key);
+  entry.low = load_big(key + kWordBytes);
+  return entry;
+}
+
 NameEntry decode_name_entry(const char* bytes) {
   NameEntry entry;
   entry.high = load_big(bytes);

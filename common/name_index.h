@@ -70,6 +70,8 @@ bool text_name_entry(std::string_view text, NameEntry& entry);
 
 void encode_name_entry(const NameEntry& entry, char* out);
 NameEntry decode_name_entry(const char* bytes);
+// A block key as the file holds it (kNameKeySize bytes), record 0.
+NameEntry decode_name_key(const char* key);
 
 struct NameIndexHeader {
   uint16_t version = kNameIndexVersion;

@@ -12,21 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kWordBytes = 8;
-
-// A block key's word, as the file holds it: most significant byte first.
-uint64_t load_big(const char* bytes) {
-  uint64_t word = 0;
-  for (std::size_t i = 0; i < kWordBytes; ++i) {
-    word = (word << 8) | static_cast<unsigned char>(bytes[i]);
-  }
-  return word;
-}
-
-}  // namespace
-
-namespace {
-
 // Entries read at once by the whole-file check.
 constexpr std::size_t kCheckChunkEntries = 4096;
 
@@ -59,7 +44,7 @@ bool entries_in_order(HostFile& file, const NameIndexHeader& header) {
       previous = entry;
       if (at % kNameBlockEntries != 0) continue;
       const char* key = keys.data() + at / kNameBlockEntries * kNameKeySize;
-      if (!entry.same_key(NameEntry{load_big(key), load_big(key + kWordBytes), 0})) return false;
+      if (!entry.same_key(decode_name_key(key))) return false;
     }
   }
   if (!name_has_top_keys(header)) return true;

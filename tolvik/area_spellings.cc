@@ -12,18 +12,6 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-std::vector<std::string_view> components(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && !is_separator(text[end])) ++end;
-    if (end > start) parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 }  // namespace
 
 bool spell_area_directory(std::string_view text, int64_t now, AreaSpelling& spelling) {
@@ -40,8 +28,8 @@ bool spell_area_directory(std::string_view text, int64_t now, AreaSpelling& spel
       spelling.host.size() > kMaxSpelledHost) {
     return false;
   }
-  std::vector<std::string_view> written = components(rest);
-  std::vector<std::string_view> found = components(spelling.host);
+  std::vector<std::string_view> written = split_components(rest);
+  std::vector<std::string_view> found = split_components(spelling.host);
   if (written.size() != found.size()) return false;
   DirectoryState state;
   if (!directory_state(spelling.host, state)) return false;

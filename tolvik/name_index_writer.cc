@@ -59,6 +59,18 @@ bool advance(HostFile& scratch, RunCursor& run, bool& failed) {
   return true;
 }
 
+// Writes keys as the file holds them, kNameKeySize bytes each.
+void write_keys(BlockWriter& out, const std::vector<std::pair<uint64_t, uint64_t>>& keys) {
+  char key[kNameEntrySize];
+  for (const auto& [high, low] : keys) {
+    NameEntry entry;
+    entry.high = high;
+    entry.low = low;
+    encode_name_entry(entry, key);
+    out.write(std::string_view(key, kNameKeySize));
+  }
+}
+
 }  // namespace
 
 std::string directory_of(const std::string& host) {
@@ -151,14 +163,7 @@ void NameIndexWriter::put_encoded(BlockWriter& out, const char* bytes, const Nam
 // The block keys after the entries: those held, or those of the scratch
 // file and the last ones collected.
 bool NameIndexWriter::write_block_keys(BlockWriter& out) {
-  char key[kNameEntrySize];
-  for (const auto& [high, low] : block_keys_) {
-    NameEntry entry;
-    entry.high = high;
-    entry.low = low;
-    encode_name_entry(entry, key);
-    out.write(std::string_view(key, kNameKeySize));
-  }
+  write_keys(out, block_keys_);
   if (keys_at_ >= 0) {
     std::string bytes(key_bytes_most_, '\0');
     for (int64_t at = keys_at_; at < scratch_size_;) {
@@ -250,20 +255,13 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main,
       ok = ok && merge_runs(out);
     }
     if (!ok || written_ != count_ || !write_block_keys(out)) return false;
-    char key[kNameEntrySize];
     for (uint32_t record : separated_) {
       char bytes[sizeof record];
       store_le32(bytes, record);
       out.write(std::string_view(bytes, sizeof bytes));
     }
     // The top keys: every kNameTopBlocks-th block key.
-    for (const auto& [high, low] : top_keys_) {
-      NameEntry entry;
-      entry.high = high;
-      entry.low = low;
-      encode_name_entry(entry, key);
-      out.write(std::string_view(key, kNameKeySize));
-    }
+    write_keys(out, top_keys_);
     if (spellings_size > 0 && !write_spellings(out)) return false;
   } catch (const std::bad_alloc&) {
     return false;

@@ -21,19 +21,6 @@ bool is_ascii_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The components of a text, empty ones (from repeated separators) dropped.
-std::vector<std::string_view> split_components(std::string_view text) {
-  std::vector<std::string_view> parts;
-  parts.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_separator)) + 1);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && !is_separator(text[end])) ++end;
-    if (end > start) parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 // The entry of dir that a component names: exactly that name (unless it is
 // known to be missing), else the first equal to it ignoring case;
@@ -219,6 +206,19 @@ bool drop_drive(std::string_view& text) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> split_components(std::string_view text) {
+  std::vector<std::string_view> parts;
+  parts.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_separator)) + 1);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !is_separator(text[end])) ++end;
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
 
 std::string host_path(std::string_view text) {
   if (!drop_drive(text)) return {};

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Maps a path text to a host path: a leading drive letter and colon is
 // dropped; "\" and "/" both separate components and repeated separators
@@ -30,3 +31,7 @@ std::string host_path_other_case(std::string_view text);
 // The host path made absolute against the working directory (unchanged
 // when it is absolute already).
 std::string absolute_path(const std::string& host);
+
+// The components of a path text ("\" and "/" both separate), empty ones
+// (from repeated separators) dropped.
+std::vector<std::string_view> split_components(std::string_view text);
