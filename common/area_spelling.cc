@@ -13,6 +13,10 @@ namespace {
 constexpr std::size_t kLengthSize = 2;
 // Offsets read at a time by the check of a whole table.
 constexpr std::size_t kCheckOffsets = 4096;
+// A table up to this size is read whole when it is opened (one read in
+// place of two for every area a call meets); a larger one, of a set with
+// many areas, is read an entry at a time.
+constexpr uint32_t kHeldTableBytes = 64 * 1024;
 
 // Takes a 16-bit length and that many bytes from the front of bytes.
 bool take_text(std::string_view& bytes, std::size_t most, std::string& text) {
@@ -182,7 +186,22 @@ bool AreaSpellingReader::open(std::string_view name_index_text, const FileIdenti
   }
   table_at_ = name_spellings_at(header);
   table_size_ = header.spellings;
+  if (table_size_ <= kHeldTableBytes) {
+    held_.resize(table_size_);
+    if (file_.read_at(table_at_, held_.data(), held_.size()) != static_cast<long>(held_.size())) {
+      held_.clear();
+    }
+  }
   return true;
+}
+
+bool AreaSpellingReader::read_table(uint32_t from, char* bytes, std::size_t n) {
+  if (!held_.empty()) {
+    if (from > held_.size() || n > held_.size() - from) return false;
+    std::copy_n(held_.data() + from, n, bytes);
+    return true;
+  }
+  return file_.read_at(table_at_ + from, bytes, n) == static_cast<long>(n);
 }
 
 void AreaSpellingReader::close() {
@@ -190,25 +209,21 @@ void AreaSpellingReader::close() {
   table_at_ = 0;
   table_size_ = 0;
   records_ = 0;
+  held_.clear();
   states_.clear();
 }
 
 bool AreaSpellingReader::read_entry(int32_t number, AreaSpelling& spelling) {
   if (number < 1 || static_cast<uint32_t>(number) > records_) return false;
   char offsets[2 * kSpellingOffsetSize];
-  const int64_t offsets_at =
-      table_at_ + int64_t{kSpellingHeadSize} + int64_t{number - 1} * int64_t{kSpellingOffsetSize};
-  if (file_.read_at(offsets_at, offsets, sizeof offsets) != static_cast<long>(sizeof offsets)) {
-    return false;
-  }
+  const uint32_t offsets_at = static_cast<uint32_t>(
+      kSpellingHeadSize + std::size_t{static_cast<uint32_t>(number) - 1} * kSpellingOffsetSize);
+  if (!read_table(offsets_at, offsets, sizeof offsets)) return false;
   const uint32_t from = load_le32(offsets);
   const uint32_t to = load_le32(offsets + kSpellingOffsetSize);
   if (from >= to || to > table_size_ || to - from > kMaxSpellingEntry) return false;
   std::string bytes(to - from, '\0');
-  if (file_.read_at(table_at_ + from, bytes.data(), bytes.size()) !=
-      static_cast<long>(bytes.size())) {
-    return false;
-  }
+  if (!read_table(from, bytes.data(), bytes.size())) return false;
   return decode_area_spelling(bytes, spelling);
 }
 

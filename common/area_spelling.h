@@ -93,11 +93,14 @@ class AreaSpellingReader {
 
  private:
   bool read_entry(int32_t number, AreaSpelling& spelling);
+  // n bytes of the table from offset from; false when they are not there.
+  bool read_table(uint32_t from, char* bytes, std::size_t n);
   bool guard_holds(const std::string& host, const SpellingGuard& guard);
 
   HostFile file_;
   int64_t table_at_ = 0;
   uint32_t table_size_ = 0;
   uint32_t records_ = 0;
+  std::string held_;  // the whole table, when it is small
   std::unordered_map<std::string, std::optional<DirectoryState>> states_;
 };

@@ -232,8 +232,12 @@ bool NameIndexReader::open(std::string_view path_text, const FileIdentity& main)
                int64_t{header_.entries} == main.size / int64_t{kMainRecordSize} &&
                name_index_file_size(header_) == file_.size() &&
                (name_has_top_keys(header_) ? read_top_tables() : read_tables());
-  if (!taken) close();
-  return taken;
+  if (!taken) {
+    close();
+    return false;
+  }
+  file_.reads_scattered();
+  return true;
 }
 
 void NameIndexReader::close() {
@@ -386,6 +390,19 @@ bool NameIndexReader::first_block(std::string_view text, bool prefix, std::size_
   return true;
 }
 
+bool NameIndexReader::later_blocks(std::size_t block, std::size_t length, const NameEntry& target,
+                                   std::size_t& blocks) {
+  const PrefixOrder order(length);
+  blocks = 0;
+  const std::size_t most = kLaterChunkEntries / kNameBlockEntries;
+  for (std::size_t b = block; b < block_count_ && blocks < most; ++b) {
+    NameEntry key;
+    if (!block_key(b, key) || order.compare(key, target) > 0) break;
+    ++blocks;
+  }
+  return blocks > 0;
+}
+
 bool NameIndexReader::lookup_cached(std::string_view text, bool prefix) {
   std::size_t block = 0;
   if (!file_.is_open() || block_count_ == 0 || !first_block(text, prefix, block)) return true;
@@ -404,7 +421,8 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
   NameEntry target;
   if (!file_.is_open() || !text_name_entry(text, target)) return Found::kAll;
   if (records.size() > most) return Found::kTooMany;
-  const PrefixOrder order(prefix ? text.size() : kNameKeySize);
+  const std::size_t length = prefix ? text.size() : kNameKeySize;
+  const PrefixOrder order(length);
   std::size_t block = 0;
   first_block(text, prefix, block);
   if (damaged_) return Found::kDamaged;
@@ -414,8 +432,17 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
   NameEntry previous;
   bool has_previous = false;
   for (std::size_t at = block * kNameBlockEntries; at < header_.entries;) {
-    std::size_t count = std::min<std::size_t>(
-        has_previous ? kLaterChunkEntries : kFirstChunkEntries, header_.entries - at);
+    std::size_t count = std::min<std::size_t>(kFirstChunkEntries, header_.entries - at);
+    if (has_previous) {
+      // A lookup that reaches the end of a block reads on only through the
+      // blocks whose first key does not lie past it: most runs end before
+      // the next block, which then is never read.
+      std::size_t blocks = 0;
+      if (!later_blocks(at / kNameBlockEntries, length, target, blocks)) {
+        return damaged_ ? Found::kDamaged : Found::kAll;
+      }
+      count = std::min<std::size_t>(blocks * kNameBlockEntries, header_.entries - at);
+    }
     if (chunk_.size() < count * kNameEntrySize) chunk_.resize(count * kNameEntrySize);
     long want = static_cast<long>(count * kNameEntrySize);
     if (file_.read_at(static_cast<int64_t>(kNameHeaderSize + at * kNameEntrySize),

@@ -158,6 +158,12 @@ class NameIndexReader {
   // equal or begin with it, or when the block keys read are damaged
   // (damaged_ then tells).
   bool first_block(std::string_view text, bool prefix, std::size_t& block);
+  // The blocks from block on (at most kLaterChunkEntries entries of them)
+  // that may still hold a key whose first length bytes equal the target's;
+  // false when the first of them begins past it or the block keys are
+  // damaged (damaged_ then tells).
+  bool later_blocks(std::size_t block, std::size_t length, const NameEntry& target,
+                    std::size_t& blocks);
   int64_t block_offset(std::size_t block) const {
     return static_cast<int64_t>(kNameHeaderSize + block * kNameBlockEntries * kNameEntrySize);
   }

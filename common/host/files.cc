@@ -282,6 +282,10 @@ void HostFile::will_need(int64_t offset, std::size_t n) {
   ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
 }
 
+void HostFile::reads_scattered() {
+  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+}
+
 int64_t HostFile::size() const {
   if (fd_ < 0) return -1;
   if (read_size_ >= 0) return read_size_;

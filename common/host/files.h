@@ -99,6 +99,9 @@ class HostFile {
   // Asks the system to start reading n bytes at offset into the page
   // cache, so that reads of many places wait for the disk together.
   void will_need(int64_t offset, std::size_t n);
+  // Tells the system that the file is read at scattered places: a read
+  // that waits for the disk reads what it asks for, not the bytes after it.
+  void reads_scattered();
   // Size in bytes, or -1; for a file opened for reading, its size when it
   // was opened.
   int64_t size() const;

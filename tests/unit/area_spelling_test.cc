@@ -204,37 +204,55 @@ TEST_F(AreaSpellingTest, ACallTakesASpellingOnlyWhileItsDirectoriesAreAsTheyWere
   AreaSpelling changed = spelled(scratch + "/FILES/AREA2\\", later());
   ASSERT_FALSE(changed.guards.empty());
   changed.guards.back().state.changed_nanoseconds ^= 1;
+  // A small table is read whole when it is opened; one past 64 KiB (many
+  // areas after these four) an entry at a time. Both give the same.
+  for (std::size_t more : {std::size_t{0}, std::size_t{600}}) {
+    SCOPED_TRACE(more);
+    const FileIdentity paths = path_index_of(static_cast<uint32_t>(4 + more));
+    std::vector<std::string> entries = {encode_area_spelling(first), "",
+                                        encode_area_spelling(changed),
+                                        encode_area_spelling(second)};
+    entries.resize(4 + more, encode_area_spelling(first));
+    NameIndexHeader header;
+    ASSERT_TRUE(decode_name_header(write_names(entries, paths), header));
+    EXPECT_EQ(header.spellings > 64 * 1024, more > 0) << header.spellings;
+    const int32_t past = static_cast<int32_t>(4 + more + 1);
+    AreaSpellingReader reader;
+    FileIdentity other = paths;
+    other.inode += 1;
+    EXPECT_FALSE(reader.open(s_.path("idx/NAMES.IDX"), other));
+    FileIdentity longer = paths;
+    longer.size += kPathRecordSize;
+    EXPECT_FALSE(reader.open(s_.path("idx/NAMES.IDX"), longer));
+    ASSERT_TRUE(reader.open(s_.path("idx/NAMES.IDX"), paths));
+    struct Case {
+      int32_t number;
+      std::string text;
+      std::string host;
+    } cases[] = {
+        {1, first.text, scratch + "/Files/Area1/"},
+        {1, scratch + "/FILES/AREA1/", ""},  // another text for the record
+        {2, first.text, ""},                 // no spelling kept
+        {3, changed.text, ""},
+        {4, second.text, scratch + "/Files/exact/"},
+        {0, first.text, ""},
+        {past, first.text, ""},
+        {past - 1, first.text, more > 0 ? scratch + "/Files/Area1/" : ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.number);
+      EXPECT_EQ(reader.directory(c.number, c.text), c.host);
+    }
+  }
+  // Renamed since the build: nothing is taken (the directory itself is
+  // looked at each time).
   const FileIdentity paths = path_index_of(4);
   write_names({encode_area_spelling(first), "", encode_area_spelling(changed),
                encode_area_spelling(second)},
               paths);
   AreaSpellingReader reader;
-  FileIdentity other = paths;
-  other.inode += 1;
-  EXPECT_FALSE(reader.open(s_.path("idx/NAMES.IDX"), other));
-  FileIdentity longer = paths;
-  longer.size += kPathRecordSize;
-  EXPECT_FALSE(reader.open(s_.path("idx/NAMES.IDX"), longer));
   ASSERT_TRUE(reader.open(s_.path("idx/NAMES.IDX"), paths));
-  struct Case {
-    int32_t number;
-    std::string text;
-    std::string host;
-  } cases[] = {
-      {1, first.text, scratch + "/Files/Area1/"},
-      {1, scratch + "/FILES/AREA1/", ""},  // another text for the record
-      {2, first.text, ""},                 // no spelling kept
-      {3, changed.text, ""},
-      {4, second.text, scratch + "/Files/exact/"},
-      {0, first.text, ""},
-      {5, first.text, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.number);
-    EXPECT_EQ(reader.directory(c.number, c.text), c.host);
-  }
-  // Renamed since the build: nothing is taken (the directory itself is
-  // looked at each time).
+  EXPECT_EQ(reader.directory(4, second.text), s_.dir().string() + "/Files/exact/");
   fs::rename(s_.dir() / "Files" / "exact", s_.dir() / "Files" / "Exact");
   EXPECT_EQ(reader.directory(4, second.text), "");
   AreaSpellingReader fresh;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,21 @@ TEST_F(NameIndexFiles, MergedRunsGiveTheSameFileAndFindWhatASearchFinds) {
     ASSERT_TRUE(reader.find(q.text, q.prefix, found));
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, plain_search(names, q.text, q.prefix));
+  }
+  // Every name and every beginning of one: runs that end at a block's end,
+  // cross into the next block or begin at its first entry are found whole.
+  std::set<std::string> texts;
+  for (const std::string& name : names) {
+    for (std::size_t n = 1; n <= name.size(); ++n) texts.insert(name.substr(0, n));
+  }
+  for (const std::string& text : texts) {
+    for (bool prefix : {false, true}) {
+      SCOPED_TRACE(text + (prefix ? "*" : ""));
+      std::vector<uint32_t> found;
+      ASSERT_TRUE(reader.find(text, prefix, found));
+      std::sort(found.begin(), found.end());
+      ASSERT_EQ(found, plain_search(names, text, prefix));
+    }
   }
   std::vector<uint32_t> separated;
   for (uint32_t r = 0; r < names.size(); ++r) {

@@ -42,18 +42,24 @@ TEST(RecordBlocksTest, EveryReadGivesWhatASingleReadGives) {
       {"outside the file", {0, -1, 9, INT32_MAX, INT32_MIN, 3}},
       {"block starting near the end", {6, 7, 1, 7}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    HostFile file;
-    ASSERT_TRUE(file.open_host(scratch.path("index"), OpenMode::kRead));
-    RecordBlockReader reader(kSize, 3);
-    for (int32_t number : c.numbers) {
-      SCOPED_TRACE(number);
-      char got[kSize] = {};
-      const bool inside = number >= 1 && number <= 7;
-      ASSERT_EQ(reader.read(file, number, got), inside);
-      if (inside) {
-        EXPECT_EQ(std::string(got, kSize), bytes.substr((number - 1) * kSize, kSize));
+  // Blocks bounded by pages (8 bytes: records cross them; 10: they end on
+  // them) read the same records as unbounded ones.
+  for (std::size_t page : {std::size_t{0}, std::size_t{8}, std::size_t{10}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(page);
+      HostFile file;
+      ASSERT_TRUE(file.open_host(scratch.path("index"), OpenMode::kRead));
+      RecordBlockReader reader(kSize, 3, page);
+      for (int32_t number : c.numbers) {
+        reader.will_need(file, number);
+        SCOPED_TRACE(number);
+        char got[kSize] = {};
+        const bool inside = number >= 1 && number <= 7;
+        ASSERT_EQ(reader.read(file, number, got), inside);
+        if (inside) {
+          EXPECT_EQ(std::string(got, kSize), bytes.substr((number - 1) * kSize, kSize));
+        }
       }
     }
   }

@@ -90,5 +90,5 @@ struct PassIndexFiles {
   // The path index is small and read whole in a few blocks; descriptions
   // of the files of a family follow each other.
   RecordBlockReader path_blocks{kPathRecordSize, 32};
-  RecordBlockReader desc_blocks{kDescRecordSize, 4};
+  RecordBlockReader desc_blocks{kDescRecordSize, 4, kReadPageBytes};
 };

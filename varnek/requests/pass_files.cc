@@ -119,7 +119,7 @@ bool open_area_file(Run& run, const std::string& area_path, std::string_view nam
 
 void will_need_pass_description(Run& run, int32_t desc_no) {
   if (desc_no < 1 || !run.pass_files.descs.is_open()) return;
-  run.pass_files.descs.will_need(int64_t{desc_no - 1} * int64_t{kDescRecordSize}, kDescRecordSize);
+  run.pass_files.desc_blocks.will_need(run.pass_files.descs, desc_no);
 }
 
 bool read_pass_description(Run& run, int32_t desc_no, DescIndexRecord& description) {
@@ -140,7 +140,11 @@ void open_pass_index_files(Run& run) {
   // Held for the pass, they are not counted by a fatal exit, which counts
   // the files as they stood when each send opened and closed them itself.
   if (files.paths.open(pass_paths(run).path_index, OpenMode::kRead)) files.paths.set_counted(false);
-  if (files.descs.open(pass_paths(run).desc_index, OpenMode::kRead)) files.descs.set_counted(false);
+  if (files.descs.open(pass_paths(run).desc_index, OpenMode::kRead)) {
+    files.descs.set_counted(false);
+    // A call reads the descriptions of the files it sends, here and there.
+    files.descs.reads_scattered();
+  }
 }
 
 void close_pass_index_files(Run& run) {
