@@ -139,7 +139,7 @@ std::vector<FoundFile> find_files(std::string_view pattern_text) {
   if (handle == nullptr) return found;
   const std::string prefix = dir.back() == '/' ? dir : dir + '/';
   while (const struct dirent* entry = ::readdir(handle)) {
-    std::string_view name(entry->d_name);
+    const std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.') continue;
     // A line end in an uploaded name would put a line of its own into the
     // response list: such names are never found.
