@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/name_index.h"
 #include "served_fixture.h"
 
@@ -26,6 +31,31 @@ const std::string kAreas =
     "HD A AREA AREA\\FILES.BBS\r\n"
     "HD A SECRET SECRET\\FILES.BBS ! Geheim\r\n"
     "CD A CDROM CDROM\\FILES.BBS\r\n";
+
+// Drops the files' pages from the page cache, as on a node whose set was
+// not read since it was built; false where they stay (a file system kept
+// in memory).
+bool evicted(const std::vector<std::string>& paths) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  for (const std::string& path : paths) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat info;
+    bool resident = ::fstat(fd, &info) != 0 || ::fdatasync(fd) != 0 ||
+                    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0;
+    if (!resident && info.st_size > 0) {
+      const std::size_t size = static_cast<std::size_t>(info.st_size);
+      void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+      std::vector<unsigned char> pages((size + page - 1) / page);
+      resident = map == MAP_FAILED || ::mincore(map, size, pages.data()) != 0 ||
+                 std::any_of(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+      if (map != MAP_FAILED) ::munmap(map, size);
+    }
+    ::close(fd);
+    if (resident) return false;
+  }
+  return true;
+}
 
 // The same call made with the name index and without it: everything the
 // caller and the sysop see.
@@ -240,6 +270,29 @@ TEST_F(NameIndexE2E, TheConfigurationCheckNamesADamagedNameIndex) {
     EXPECT_EQ(check.err.find("passt nicht zum Hauptindex"), std::string::npos) << check.err;
     EXPECT_EQ(check.err.find("CDNAMEINDEX"), std::string::npos) << check.err;
   }
+}
+
+// Cold, a call asks for the blocks, records and descriptions it will read
+// before it reads them, and keeps the records it read ahead for its walk:
+// it sends, writes and logs what the same call does warm.
+TEST_F(NameIndexE2E, ColdCallsGiveWhatWarmCallsGive) {
+  // Records far apart after the first block (the fillers are listed only),
+  // a family, names of either case and a pattern.
+  const std::vector<std::string> requests = {"FIL10700.DAT", "FOO.ZIP", "FIL13000.DAT",
+                                             "QWERT*.ZIP",   "FIL15500.DAT", "foo2.zip",
+                                             "EARLY.ZIP",    "X*.ZIP"};
+  const Lines keys = {"HDNAMEINDEX HD.NAM", "CDNAMEINDEX CD.NAM"};
+  Outcome warm = served(requests, keys);
+  ASSERT_EQ(warm.exit_code, 0);
+  EXPECT_EQ(warm.listed.size(), 8u);
+  if (!evicted({s_.path("HD.IDX"), s_.path("HD.DSC"), s_.path("HD.NAM")})) {
+    GTEST_SKIP() << "this file system keeps the set's pages in memory";
+  }
+  Outcome cold = served(requests, keys);
+  EXPECT_EQ(cold.exit_code, warm.exit_code);
+  EXPECT_EQ(cold.listed, warm.listed);
+  EXPECT_EQ(cold.body, warm.body);
+  EXPECT_EQ(cold.log, warm.log);
 }
 
 TEST_F(NameIndexE2E, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {

@@ -2,11 +2,17 @@
 #include "varnek/scan/index_walk.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "varnek/scan/indexed_records.h"
 
 namespace {
+
+// The bytes of main records a cold walk keeps from reading its spans ahead
+// to walking them.
+constexpr std::size_t kHeldSpanBytes = std::size_t{256} << 10;
 
 // One walk of one main index; the records before the block being walked
 // are counted in record_base.
@@ -22,6 +28,8 @@ class IndexWalk {
  private:
   void walk_with_long_names(std::string_view block);
   bool walk_by_name_index();
+  void hold_spans_ahead(const std::vector<RecordSpan>& spans, const std::vector<uint32_t>& records,
+                        std::string& held, std::vector<std::size_t>& held_ends);
 
   MainIndexReader& reader_;
   RecordScan& scan_;
@@ -69,27 +77,51 @@ bool IndexWalk::walk_by_name_index() {
   // Cold, the spans are asked for at once, so that the disk reads them
   // together instead of one after another. The first span may lie in the
   // block read before the lookups: the middle one tells.
+  std::string held;
+  std::vector<std::size_t> held_ends;
   if (spans.size() > 1 && !reader_.record_cached(spans[spans.size() / 2].first)) {
     for (const RecordSpan& span : spans) reader_.will_need_records(span.first, span.count);
-    // Then what the visits of the records found read, from their records.
-    std::size_t r = 0;
-    for (const RecordSpan& span : spans) {
-      std::string_view block = reader_.read_records(span.first, span.count);
-      for (; r < records.size() && records[r] < span.first + span.count; ++r) {
-        std::size_t at = std::size_t{records[r] - span.first} * kMainRecordSize;
-        if (at + kMainRecordSize <= block.size()) visitor_.ahead(block.data() + at);
-      }
-    }
+    hold_spans_ahead(spans, records, held, held_ends);
   }
-  for (const RecordSpan& span : spans) {
+  for (std::size_t s = 0; s < spans.size(); ++s) {
     if (scan_.finished()) break;
-    std::string_view block = reader_.read_records(span.first, span.count);
+    const RecordSpan& span = spans[s];
+    std::string_view block;
+    if (s < held_ends.size()) {
+      const std::size_t from = s == 0 ? 0 : held_ends[s - 1];
+      block = std::string_view(held).substr(from, held_ends[s] - from);
+    } else {
+      block = reader_.read_records(span.first, span.count);
+    }
     record_base_ = span.first;
     if (!block.empty()) scan_.walk(block, visitor_);
     // A main index cut short meanwhile ends the pass where it ends.
     if (block.size() < span.count * kMainRecordSize) break;
   }
   return true;
+}
+
+// Reads the spans, tells the visitor of each record found in them what its
+// visit will read (so that it is asked for while the others come in), and
+// keeps the bytes of the first spans for the walk, as many as fit in
+// kHeldSpanBytes: the spans after them are read again when they are walked.
+void IndexWalk::hold_spans_ahead(const std::vector<RecordSpan>& spans,
+                                 const std::vector<uint32_t>& records, std::string& held,
+                                 std::vector<std::size_t>& held_ends) {
+  bool holding = true;
+  std::size_t r = 0;
+  for (const RecordSpan& span : spans) {
+    std::string_view block = reader_.read_records(span.first, span.count);
+    for (; r < records.size() && records[r] < span.first + span.count; ++r) {
+      std::size_t at = std::size_t{records[r] - span.first} * kMainRecordSize;
+      if (at + kMainRecordSize <= block.size()) visitor_.ahead(block.data() + at);
+    }
+    holding = holding && held.size() + block.size() <= kHeldSpanBytes;
+    if (holding) {
+      held.append(block);
+      held_ends.push_back(held.size());
+    }
+  }
 }
 
 void IndexWalk::run() {
