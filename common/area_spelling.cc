@@ -13,10 +13,12 @@ namespace {
 constexpr std::size_t kLengthSize = 2;
 // Offsets read at a time by the check of a whole table.
 constexpr std::size_t kCheckOffsets = 4096;
-// A table up to this size is read whole when it is opened (one read in
-// place of two for every area a call meets); a larger one, of a set with
-// many areas, is read an entry at a time.
+// A table up to this size is read whole once a call has met that many
+// areas (one read in place of two for every area after them); a larger
+// one, of a set with many areas, is read an entry at a time, as is the
+// table of a call that meets few areas.
 constexpr uint32_t kHeldTableBytes = 64 * 1024;
+constexpr int kEntriesBeforeHolding = 4;
 
 // Takes a 16-bit length and that many bytes from the front of bytes.
 bool take_text(std::string_view& bytes, std::size_t most, std::string& text) {
@@ -186,13 +188,17 @@ bool AreaSpellingReader::open(std::string_view name_index_text, const FileIdenti
   }
   table_at_ = name_spellings_at(header);
   table_size_ = header.spellings;
-  if (table_size_ <= kHeldTableBytes) {
-    held_.resize(table_size_);
-    if (file_.read_at(table_at_, held_.data(), held_.size()) != static_cast<long>(held_.size())) {
-      held_.clear();
-    }
-  }
   return true;
+}
+
+void AreaSpellingReader::hold_small_table() {
+  if (!held_.empty() || table_size_ > kHeldTableBytes || ++entries_read_ <= kEntriesBeforeHolding) {
+    return;
+  }
+  held_.resize(table_size_);
+  if (file_.read_at(table_at_, held_.data(), held_.size()) != static_cast<long>(held_.size())) {
+    held_.clear();
+  }
 }
 
 bool AreaSpellingReader::read_table(uint32_t from, char* bytes, std::size_t n) {
@@ -210,11 +216,13 @@ void AreaSpellingReader::close() {
   table_size_ = 0;
   records_ = 0;
   held_.clear();
+  entries_read_ = 0;
   states_.clear();
 }
 
 bool AreaSpellingReader::read_entry(int32_t number, AreaSpelling& spelling) {
   if (number < 1 || static_cast<uint32_t>(number) > records_) return false;
+  hold_small_table();
   char offsets[2 * kSpellingOffsetSize];
   const uint32_t offsets_at = static_cast<uint32_t>(
       kSpellingHeadSize + std::size_t{static_cast<uint32_t>(number) - 1} * kSpellingOffsetSize);

@@ -95,6 +95,8 @@ class AreaSpellingReader {
   bool read_entry(int32_t number, AreaSpelling& spelling);
   // n bytes of the table from offset from; false when they are not there.
   bool read_table(uint32_t from, char* bytes, std::size_t n);
+  // Reads a small table whole once a few entries were read one by one.
+  void hold_small_table();
   bool guard_holds(const std::string& host, const SpellingGuard& guard);
 
   HostFile file_;
@@ -102,5 +104,6 @@ class AreaSpellingReader {
   uint32_t table_size_ = 0;
   uint32_t records_ = 0;
   std::string held_;  // the whole table, when it is small
+  int entries_read_ = 0;
   std::unordered_map<std::string, std::optional<DirectoryState>> states_;
 };

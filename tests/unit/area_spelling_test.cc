@@ -204,8 +204,9 @@ TEST_F(AreaSpellingTest, ACallTakesASpellingOnlyWhileItsDirectoriesAreAsTheyWere
   AreaSpelling changed = spelled(scratch + "/FILES/AREA2\\", later());
   ASSERT_FALSE(changed.guards.empty());
   changed.guards.back().state.changed_nanoseconds ^= 1;
-  // A small table is read whole when it is opened; one past 64 KiB (many
-  // areas after these four) an entry at a time. Both give the same.
+  // A small table is read an entry at a time for the first few areas and
+  // then whole; one past 64 KiB (many areas after these four) always an
+  // entry at a time. Each way gives the same.
   for (std::size_t more : {std::size_t{0}, std::size_t{600}}) {
     SCOPED_TRACE(more);
     const FileIdentity paths = path_index_of(static_cast<uint32_t>(4 + more));
