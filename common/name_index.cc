@@ -103,9 +103,16 @@ bool key_before(const NameEntry& a, const NameEntry& b) {
 }  // namespace
 
 NameEntry make_name_entry(const char* main_record, uint32_t record) {
+  bool separated = false;
+  return name_field_entry(main_record + kMainNameAt, record, separated);
+}
+
+NameEntry name_field_entry(const char* field, uint32_t record, bool& separated) {
   uint64_t first = 0;
   uint64_t second = 0;
-  field_words(main_record + kMainNameAt, first, second);
+  field_words(field, first, second);
+  separated = word_holds(first, '\\') || word_holds(first, ':') || word_holds(second, '\\') ||
+              word_holds(second, ':');
   NameEntry entry;
   entry.high = __builtin_bswap64(upper_word(first));
   entry.low = __builtin_bswap64(upper_word(second));

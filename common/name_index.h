@@ -60,6 +60,9 @@ struct NameEntry {
 
 // The entry of one raw main record (its name field) at a position.
 NameEntry make_name_entry(const char* main_record, uint32_t record);
+// The same for the bytes of a name field (kNameKeySize of them), and
+// whether the name holds "\" or ":" (is_separated_name).
+NameEntry name_field_entry(const char* field, uint32_t record, bool& separated);
 
 // Whether a raw main record's name holds "\" or ":".
 bool is_separated_name(const char* main_record);
