@@ -53,8 +53,8 @@ bool refill(RunCursor& run) {
 }
 
 // Moves the run to its next entry; false at its end or on a read error.
-bool advance(RunCursor& run, bool& failed) {
-  if (run.at == run.held) {
+inline bool advance(RunCursor& run, bool& failed) {
+  if (run.at == run.held) [[unlikely]] {
     if (run.left == 0) return false;
     if (!refill(run)) {
       failed = true;
@@ -143,19 +143,14 @@ void NameIndexWriter::set_scratch_directory(std::string directory) {
   remove_stale_scratch_files(scratch_directory_);
 }
 
-void NameIndexWriter::add(const char* main_record) {
-  if (failed_) return;
+bool NameIndexWriter::make_room() {
+  if (failed_) return false;
   try {
-    if (run_.capacity() < run_entries_) run_.reserve(run_entries_);
-    // The name field as it is: the sorting thread makes it a key.
-    NameEntry& entry = run_.emplace_back();
-    std::memcpy(&entry.high, main_record + kMainNameAt, sizeof entry.high);
-    std::memcpy(&entry.low, main_record + kMainNameAt + sizeof entry.high, sizeof entry.low);
-    entry.record = count_++;
-    if (run_.size() == run_entries_ && !hand_over_run()) failed_ = true;
+    run_.resize(run_entries_);
   } catch (const std::bad_alloc&) {
     failed_ = true;
   }
+  return !failed_;
 }
 
 void NameIndexWriter::make_keys(std::vector<NameEntry>& entries) {
@@ -178,8 +173,7 @@ bool NameIndexWriter::hand_over_run() {
   }
   if (!sorter_.wait()) return false;
   run_.swap(full_);
-  run_.clear();
-  if (run_.capacity() < run_entries_) run_.reserve(run_entries_);
+  filled_ = 0;
   handed_ = true;
   sorter_.run([this] {
     try {
@@ -344,6 +338,7 @@ bool NameIndexWriter::finish(BlockWriter& out, const FileIdentity& main,
   if (failed_) return false;
   try {
     // The last entries, the separated records among them.
+    run_.resize(filled_);
     make_keys(run_);
     NameIndexHeader header;
     header.entries = count_;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/host/files.h"
+#include "common/index_records.h"
 #include "common/name_index.h"
 #include "tolvik/block_writer.h"
 #include "tolvik/worker.h"
@@ -47,7 +49,15 @@ class NameIndexWriter {
   // scratch files that killed builds left there are removed.
   void set_scratch_directory(std::string directory);
   // The next main record, as written.
-  void add(const char* main_record);
+  void add(const char* main_record) {
+    if (filled_ == run_.size() && !make_room()) return;
+    // The name field as it is: the sorting thread makes it a key.
+    NameEntry& entry = run_[filled_++];
+    std::memcpy(&entry.high, main_record + kMainNameAt, sizeof entry.high);
+    std::memcpy(&entry.low, main_record + kMainNameAt + sizeof entry.high, sizeof entry.low);
+    entry.record = count_++;
+    if (filled_ == run_entries_ && !hand_over_run()) failed_ = true;
+  }
   // Writes the whole name index for the main index of that identity, the
   // spelling table of its path records at its end; false when a scratch
   // write or read failed, memory ran out or a write to out failed.
@@ -70,6 +80,9 @@ class NameIndexWriter {
   };
 
  private:
+  // Gives run_ room for a run; false when memory ran out or the writer
+  // has failed.
+  bool make_room();
   // Turns the name fields that add keeps into keys, noting the separated
   // records; the sorting thread's work, or finish's.
   void make_keys(std::vector<NameEntry>& entries);
@@ -99,6 +112,7 @@ class NameIndexWriter {
   // The entries being collected: each a name field as the main record
   // holds it (in high and low) and its record.
   std::vector<NameEntry> run_;
+  std::size_t filled_ = 0;  // of run_, whose size is a whole run once it has room
   // What the sorting thread alone uses while it works: the run handed to
   // it, and the run in order, made by sort_run.
   std::vector<NameEntry> full_;
