@@ -76,6 +76,12 @@ constexpr NameEntry kPastEveryEntry{~uint64_t{0}, ~uint64_t{0}, ~uint32_t{0}};
 // winner's entry, only its way from its leaf up is compared again. Each
 // entry goes to emit as the run holds it (its bytes and their values);
 // false when a read failed or emit did.
+// Whether a comes before b, as NameEntry's order, in one expression.
+inline bool before(const NameEntry& a, const NameEntry& b) {
+  return (a.high < b.high) |
+         ((a.high == b.high) & ((a.low < b.low) | ((a.low == b.low) & (a.record < b.record))));
+}
+
 template <class Runs, class Emit>
 bool merge_spans(Runs first, Runs last, char* room, std::size_t per_run, Emit&& emit) {
   const std::size_t count = static_cast<std::size_t>(last - first);
@@ -111,8 +117,12 @@ bool merge_spans(Runs first, Runs last, char* room, std::size_t per_run, Emit&& 
       if (failed) return false;
       run.current = kPastEveryEntry;
     }
+    // Without branches: which run wins a comparison cannot be foreseen.
     for (std::size_t node = (count + winner) / 2; node > 0; node /= 2) {
-      if (cursors[tree[node]].current < cursors[winner].current) std::swap(tree[node], winner);
+      const std::size_t other = tree[node];
+      const bool lost = before(cursors[other].current, cursors[winner].current);
+      tree[node] = lost ? winner : other;
+      winner = lost ? other : winner;
     }
   }
   return true;
