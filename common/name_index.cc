@@ -23,13 +23,7 @@ constexpr std::size_t kLaterChunkEntries = 16 * kNameBlockEntries;
 // The first version with a spelling table.
 constexpr uint16_t kSpellingsVersion = 3;
 
-// The word of eight bytes, the first the most significant.
-uint64_t load_big(const char* bytes) {
-  uint64_t word = 0;
-  std::memcpy(&word, bytes, kWordBytes);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  return word;
-}
+uint64_t load_big(const char* bytes) { return load_name_word(bytes); }
 
 void store_big(uint64_t word, char* out) {
   for (std::size_t i = 0; i < kWordBytes; ++i) {
@@ -103,9 +97,16 @@ bool key_before(const NameEntry& a, const NameEntry& b) {
 }  // namespace
 
 NameEntry make_name_entry(const char* main_record, uint32_t record) {
+  bool separated = false;
+  return name_field_entry(main_record + kMainNameAt, record, separated);
+}
+
+NameEntry name_field_entry(const char* field, uint32_t record, bool& separated) {
   uint64_t first = 0;
   uint64_t second = 0;
-  field_words(main_record + kMainNameAt, first, second);
+  field_words(field, first, second);
+  separated = word_holds(first, '\\') || word_holds(first, ':') || word_holds(second, '\\') ||
+              word_holds(second, ':');
   NameEntry entry;
   entry.high = __builtin_bswap64(upper_word(first));
   entry.low = __builtin_bswap64(upper_word(second));
@@ -139,14 +140,6 @@ NameEntry decode_name_key(const char* key) {
   NameEntry entry;
   entry.high = load_big(key);
   entry.low = load_big(key + kWordBytes);
-  return entry;
-}
-
-NameEntry decode_name_entry(const char* bytes) {
-  NameEntry entry;
-  entry.high = load_big(bytes);
-  entry.low = load_big(bytes + kWordBytes);
-  entry.record = load_le32(bytes + kNameKeySize);
   return entry;
 }
 

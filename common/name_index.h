@@ -1,14 +1,17 @@
 // The name index: the names of a main index in sorted order, so that a call finds its names without reading every record.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/host/files.h"
+#include "common/little_endian.h"
 
 // File layout, all integers little-endian:
 //   header, 64 bytes: the magic "VKNI", the version (16 bits), the entries
@@ -60,6 +63,9 @@ struct NameEntry {
 
 // The entry of one raw main record (its name field) at a position.
 NameEntry make_name_entry(const char* main_record, uint32_t record);
+// The same for the bytes of a name field (kNameKeySize of them), and
+// whether the name holds "\" or ":" (is_separated_name).
+NameEntry name_field_entry(const char* field, uint32_t record, bool& separated);
 
 // Whether a raw main record's name holds "\" or ":".
 bool is_separated_name(const char* main_record);
@@ -69,7 +75,21 @@ bool is_separated_name(const char* main_record);
 bool text_name_entry(std::string_view text, NameEntry& entry);
 
 void encode_name_entry(const NameEntry& entry, char* out);
-NameEntry decode_name_entry(const char* bytes);
+// The key word of eight bytes at bytes, the first the most significant.
+inline uint64_t load_name_word(const char* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+// Inline: the merges of a build decode every entry.
+inline NameEntry decode_name_entry(const char* bytes) {
+  NameEntry entry;
+  entry.high = load_name_word(bytes);
+  entry.low = load_name_word(bytes + sizeof entry.high);
+  entry.record = load_le32(bytes + kNameKeySize);
+  return entry;
+}
 // A block key as the file holds it (kNameKeySize bytes), record 0.
 NameEntry decode_name_key(const char* key);
 

@@ -92,8 +92,9 @@ class NameIndexFiles : public ::testing::Test {
   // Writes the name index of the names with runs of that many entries;
   // returns its bytes.
   std::string write_index(const std::vector<std::string>& names, std::size_t run_entries,
-                          const std::string& file, std::size_t key_bytes = kNameKeyBytes) {
-    NameIndexWriter writer(run_entries, key_bytes);
+                          const std::string& file, std::size_t key_bytes = kNameKeyBytes,
+                          std::size_t group_runs = kNameGroupRuns) {
+    NameIndexWriter writer(run_entries, key_bytes, group_runs);
     writer.set_scratch_directory(s_.dir().string());
     for (const std::string& name : names) writer.add(main_record(name).data());
     BlockWriter out;
@@ -138,8 +139,21 @@ TEST_F(NameIndexFiles, MergedRunsGiveTheSameFileAndFindWhatASearchFinds) {
   EXPECT_EQ(merged, whole);
   // The block keys of merged runs wait in the scratch file, a few at a time.
   EXPECT_EQ(write_index(names, 256, "KEYS.IDX", 3 * kNameKeySize), whole);
-  EXPECT_EQ(names_in(s_.dir()),
-            (std::vector<std::string>{"KEYS.IDX", "MERGED.IDX", "WHOLE.IDX"}));
+  // Runs merged in groups while the entries come, with the runs left over
+  // beside them at the end: whole groups and none, a last run of one
+  // entry (3001 names), a run that is the whole set.
+  struct Grouping {
+    std::size_t run_entries;
+    std::size_t group_runs;
+  } groupings[] = {{256, 3}, {256, 2}, {2, 2}, {1000, 3}, {1000, 2}, {3001, 2}, {7, 16}};
+  for (const Grouping& g : groupings) {
+    SCOPED_TRACE(std::to_string(g.run_entries) + " a run, groups of " +
+                 std::to_string(g.group_runs));
+    EXPECT_EQ(write_index(names, g.run_entries, "GROUPED.IDX", 5 * kNameKeySize, g.group_runs),
+              whole);
+  }
+  EXPECT_EQ(names_in(s_.dir()), (std::vector<std::string>{"GROUPED.IDX", "KEYS.IDX",
+                                                          "MERGED.IDX", "WHOLE.IDX"}));
   NameIndexHeader header;
   ASSERT_TRUE(decode_name_header(merged, header));
   EXPECT_EQ(header.entries, names.size());
