@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -11,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/host/memory.h"
 #include "common/index_records.h"
 #include "varnek/scan/form_bytes.h"
 
@@ -62,11 +62,14 @@ bool quad_of(const char* chars, uint32_t& quad) {
 
 namespace {
 
-// Zeroed memory for the pairs; running out of it goes where running out of
-// memory for new goes.
+// Zeroed memory for the pairs, its pages made at once: the short names
+// that every gate lets through touch every page of it. Running out of it
+// goes where running out of memory for new goes.
 uint16_t* zeroed_pairs(std::size_t count) {
   for (;;) {
-    if (void* pairs = std::calloc(count, sizeof(uint16_t))) return static_cast<uint16_t*>(pairs);
+    if (void* pairs = made_zero_pages(count * sizeof(uint16_t))) {
+      return static_cast<uint16_t*>(pairs);
+    }
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) throw std::bad_alloc();
     handler();
@@ -74,6 +77,10 @@ uint16_t* zeroed_pairs(std::size_t count) {
 }
 
 }  // namespace
+
+void RecordGate::FreePairs::operator()(uint16_t* pairs) const {
+  free_zero_pages(pairs, kPairs * sizeof(uint16_t));
+}
 
 RecordGate::RecordGate()
     : meets_(zeroed_pairs(kPairs)),

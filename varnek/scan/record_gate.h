@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -125,10 +124,10 @@ class RecordGate {
   void open_short_names();
 
   struct FreePairs {
-    void operator()(uint16_t* pairs) const { std::free(pairs); }
+    void operator()(uint16_t* pairs) const;
   };
-  // By pair_of. Made zero (kNever) by the allocator, so that a call pays
-  // only for the pages its names touch; clear puts back what was set.
+  // By pair_of. Made zero (kNever) by the system, all its pages at once;
+  // clear puts back what was set.
   std::unique_ptr<uint16_t[], FreePairs> meets_;
   std::vector<uint32_t> set_pairs_;  // the pairs set since the last clear
   bool every_pair_set_ = false;      // a pattern let every pair through
