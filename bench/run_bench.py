@@ -696,7 +696,7 @@ def report(results, sizes, nproc, runs, out, load):
                 p = sizes[b] / sizes[a]
                 check(f"{label} growth {fmt_count(sizes[a])}->"
                       f"{fmt_count(sizes[b])} records", g / p, slack,
-                      f"x{g:.2f} for x{p:.0f} records "
+                      f"x{g:.2f} for x{p:g} records "
                       f"(linear: <= x{p * slack:.1f})")
         if (s1m, 100) in table and (s1m, 500) in table:
             g = table[(s1m, 500)]["varnek"] / table[(s1m, 100)]["varnek"]
@@ -720,7 +720,7 @@ def report(results, sizes, nproc, runs, out, load):
                 f = table[b]["floor"] / table[a]["floor"]
                 check(f"{label} growth {fmt_count(sizes[a])}->"
                       f"{fmt_count(sizes[b])} files", g / p, slack,
-                      f"x{g:.2f} for x{p:.0f} files (linear: <= x{p * slack:.1f};"
+                      f"x{g:.2f} for x{p:g} files (linear: <= x{p * slack:.1f};"
                       f" its floor grew x{f:.2f})")
     for (call_name, name), r in w.items():
         if name in WORST_LISTS:
