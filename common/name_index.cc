@@ -402,10 +402,52 @@ bool NameIndexReader::lookup_cached(std::string_view text, bool prefix) {
   return file_.cached_at(block_offset(block));
 }
 
+NameIndexReader::BlockPart NameIndexReader::first_part(std::size_t block,
+                                                       const NameEntry& target) {
+  const std::size_t at = block * kNameBlockEntries;
+  const std::size_t count = std::min<std::size_t>(kNameBlockEntries, header_.entries - at);
+  const BlockPart whole{0, count, BlockPart::kWhole};
+  const int64_t begin = block_offset(block);
+  const int64_t end = begin + static_cast<int64_t>(count * kNameEntrySize);
+  const int64_t page = static_cast<int64_t>(kReadPageBytes);
+  const int64_t boundary = (begin / page + 1) * page;
+  // A block within one page, or the last one, is read whole.
+  if (boundary >= end || block + 1 >= block_count_ || !key_known(block + 1)) return whole;
+  // The entries wholly before the page boundary, and the first one wholly after it.
+  const std::size_t before = static_cast<std::size_t>(boundary - begin) / kNameEntrySize;
+  const std::size_t after = (static_cast<std::size_t>(boundary - begin) + kNameEntrySize - 1) /
+                            kNameEntrySize;
+  // Where the target lies between the block's first key and the next
+  // block's, taken as evenly spread: the names of a block share their
+  // first bytes, and the next ones are nearly even.
+  const uint64_t low = block_keys_[block].high;
+  const uint64_t high = block_keys_[block + 1].high;
+  if (target.high < low || high <= low) return whole;
+  const double guess = static_cast<double>(target.high - low) / static_cast<double>(high - low) *
+                       static_cast<double>(count);
+  if (guess + kGuessMargin < static_cast<double>(before)) {
+    return BlockPart{0, before, BlockPart::kLeading};
+  }
+  if (guess >= static_cast<double>(after) + kGuessMargin) {
+    return BlockPart{after, count - after, BlockPart::kTrailing};
+  }
+  return whole;
+}
+
+bool NameIndexReader::key_known(std::size_t block) const {
+  return group_read_.empty() || group_read_[block / kNameTopBlocks];
+}
+
 void NameIndexReader::will_need(std::string_view text, bool prefix) {
   std::size_t block = 0;
-  if (!file_.is_open() || block_count_ == 0 || !first_block(text, prefix, block)) return;
-  file_.will_need(block_offset(block), kFirstChunkEntries * kNameEntrySize);
+  NameEntry target;
+  if (!file_.is_open() || block_count_ == 0 || !text_name_entry(text, target) ||
+      !first_block(text, prefix, block)) {
+    return;
+  }
+  const BlockPart part = first_part(block, target);
+  file_.will_need(block_offset(block) + static_cast<int64_t>(part.from * kNameEntrySize),
+                  part.count * kNameEntrySize);
 }
 
 NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix, uint32_t lowest,
@@ -424,8 +466,9 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
   }
   NameEntry previous;
   bool has_previous = false;
-  for (std::size_t at = block * kNameBlockEntries; at < header_.entries;) {
-    std::size_t count = std::min<std::size_t>(kFirstChunkEntries, header_.entries - at);
+  BlockPart part = first_part(block, target);
+  for (std::size_t at = block * kNameBlockEntries + part.from; at < header_.entries;) {
+    std::size_t count = part.count;
     if (has_previous) {
       // A lookup that reaches the end of a block reads on only through the
       // blocks whose first key does not lie past it: most runs end before
@@ -443,12 +486,30 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
       return Found::kDamaged;
     }
     const char* bytes = chunk_.data();
-    // Each block read begins with its block key.
-    for (std::size_t b = 0; b < count; b += kNameBlockEntries) {
+    // Each block read from its start begins with its block key.
+    for (std::size_t b = (kNameBlockEntries - at % kNameBlockEntries) % kNameBlockEntries;
+         b < count; b += kNameBlockEntries) {
       NameEntry key;
       if (!block_key((at + b) / kNameBlockEntries, key) ||
           !decode_name_entry(bytes + b * kNameEntrySize).same_key(key)) {
         return Found::kDamaged;
+      }
+    }
+    if (!has_previous && part.kind != BlockPart::kWhole) {
+      // Part of the block holds what the lookup needs when the run of the
+      // target ends inside it (the leading part) or begins after its first
+      // entry (the trailing part); else the whole block is read after all.
+      const NameEntry edge = decode_name_entry(
+          bytes + (part.kind == BlockPart::kLeading ? count - 1 : 0) * kNameEntrySize);
+      NameEntry key;
+      if (!block_key(block, key) || key_before(edge, key)) return Found::kDamaged;
+      const int side = order.compare(edge, target);
+      if (part.kind == BlockPart::kLeading ? side <= 0 : side >= 0) {
+        part = BlockPart{0, std::min<std::size_t>(kNameBlockEntries,
+                                                  header_.entries - block * kNameBlockEntries),
+                         BlockPart::kWhole};
+        at = block * kNameBlockEntries;
+        continue;
       }
     }
     // In the first block the walk begins just before the first key that is

@@ -178,6 +178,21 @@ class NameIndexReader {
   // equal or begin with it, or when the block keys read are damaged
   // (damaged_ then tells).
   bool first_block(std::string_view text, bool prefix, std::size_t& block);
+  // The entries of a block a lookup reads first: the whole block, or, when
+  // the block crosses a page boundary and the target clearly lies on one
+  // side of it, only the entries of that page, so that a lookup costs one
+  // page of the disk where it can.
+  struct BlockPart {
+    std::size_t from = 0;   // the first entry read, counted in the block
+    std::size_t count = 0;  // the entries read
+    enum Kind { kWhole, kLeading, kTrailing } kind = kWhole;
+  };
+  BlockPart first_part(std::size_t block, const NameEntry& target);
+  // Whether the block key of a block is read.
+  bool key_known(std::size_t block) const;
+  // How many entries the guess of first_part must stay clear of the page
+  // boundary to read one side alone.
+  static constexpr double kGuessMargin = 32;
   // The blocks from block on (at most kLaterChunkEntries entries of them)
   // that may still hold a key whose first length bytes equal the target's;
   // false when the first of them begins past it or the block keys are

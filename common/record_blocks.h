@@ -7,10 +7,6 @@
 
 #include "common/host/files.h"
 
-// The unit in which the systems the programs run on read a file into the
-// page cache.
-inline constexpr std::size_t kReadPageBytes = 4096;
-
 // Reads fixed-size records of one open index file through a block of the
 // records from the one asked for on: the next records asked for mostly
 // lie in it (the path record of every area, the descriptions of a family
