@@ -76,11 +76,14 @@ HostFile::HostFile(HostFile&& other) noexcept
       held_(std::move(other.held_)),
       hold_limit_(other.hold_limit_),
       held_second_(other.held_second_),
+      ahead_from_(other.ahead_from_),
+      ahead_end_(other.ahead_end_),
       counted_(other.counted_) {
   if (fd_ >= 0) replace_file(&other, this);
   other.fd_ = -1;
   other.held_.clear();
   other.hold_limit_ = 0;
+  other.ahead_end_ = 0;
 }
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
@@ -92,10 +95,13 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
   hold_limit_ = other.hold_limit_;
   held_second_ = other.held_second_;
   counted_ = other.counted_;
+  ahead_from_ = other.ahead_from_;
+  ahead_end_ = other.ahead_end_;
   if (fd_ >= 0) replace_file(&other, this);
   other.fd_ = -1;
   other.held_.clear();
   other.hold_limit_ = 0;
+  other.ahead_end_ = 0;
   return *this;
 }
 
@@ -198,6 +204,8 @@ void HostFile::close() {
   flush_held();
   hold_limit_ = 0;
   std::string().swap(held_);
+  ahead_from_ = 0;
+  ahead_end_ = 0;
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
@@ -250,6 +258,7 @@ bool HostFile::write_now(std::string_view bytes) {
 
 long HostFile::read(char* buffer, std::size_t n) {
   if (fd_ < 0) return -1;
+  if (ahead_end_ > 0) ask_ahead();
   ssize_t got;
   do {
     got = ::read(fd_, buffer, n);
@@ -259,6 +268,8 @@ long HostFile::read(char* buffer, std::size_t n) {
 
 long HostFile::read_at(int64_t offset, char* buffer, std::size_t n) {
   if (fd_ < 0 || offset < 0) return -1;
+  // What was asked for ahead is asked for before a read can wait.
+  if (ahead_end_ > 0) ask_ahead();
   ssize_t got;
   do {
     got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
@@ -279,7 +290,26 @@ bool HostFile::cached_at(int64_t offset) {
 
 void HostFile::will_need(int64_t offset, std::size_t n) {
   if (fd_ < 0 || offset < 0 || n == 0) return;
-  ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+  const int64_t page = static_cast<int64_t>(kReadPageBytes);
+  const int64_t end = offset + static_cast<int64_t>(n);
+  // A range that begins in the last page asked for or the page after it
+  // joins it: the same pages in one request to the system.
+  if (ahead_end_ > 0 && offset >= ahead_from_ && offset / page <= (ahead_end_ - 1) / page + 1) {
+    ahead_end_ = std::max(ahead_end_, end);
+    return;
+  }
+  ask_ahead();
+  ahead_from_ = offset;
+  ahead_end_ = end;
+}
+
+void HostFile::ask_ahead() {
+  if (ahead_end_ > 0 && fd_ >= 0) {
+    ::posix_fadvise(fd_, static_cast<off_t>(ahead_from_),
+                    static_cast<off_t>(ahead_end_ - ahead_from_), POSIX_FADV_WILLNEED);
+  }
+  ahead_from_ = 0;
+  ahead_end_ = 0;
 }
 
 void HostFile::reads_scattered() {

@@ -101,7 +101,9 @@ class HostFile {
   // (it is in the page cache); true where the system cannot tell.
   bool cached_at(int64_t offset);
   // Asks the system to start reading n bytes at offset into the page
-  // cache, so that reads of many places wait for the disk together.
+  // cache, so that reads of many places wait for the disk together. Ranges
+  // asked for one after another whose pages touch or follow each other go
+  // to the system as one, at the latest before the next read of the file.
   void will_need(int64_t offset, std::size_t n);
   // Tells the system that the file is read at scattered places: a read
   // that waits for the disk reads what it asks for, not the bytes after it.
@@ -120,12 +122,16 @@ class HostFile {
   enum class Opened { kYes, kNoEntry, kFailed };
   Opened open_descriptor(int directory, const std::string& host, OpenMode mode, int flags);
   bool write_now(std::string_view bytes);
+  // Gives the system the range that will_need gathers.
+  void ask_ahead();
 
   int fd_ = -1;
   int64_t read_size_ = -1;  // of a file opened for reading
   std::string held_;             // bytes written and not yet in the file
   std::size_t hold_limit_ = 0;   // 0: each write goes out at once
   int64_t held_second_ = 0;      // when the first of held_ came
+  int64_t ahead_from_ = 0;       // the range will_need gathers, none while
+  int64_t ahead_end_ = 0;        // ahead_end_ is 0
   bool counted_ = true;
   bool not_regular_ = false;  // the last open met no regular file
   bool regular_output_ = false;  // while open_regular opens
