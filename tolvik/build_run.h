@@ -13,6 +13,15 @@
 #include "tolvik/name_index_writer.h"
 #include "tolvik/settings.h"
 
+// The codes tolvik ends with.
+enum class TolvikExit {
+  kDone = 0,    // a set built, or the usage shown
+  kFailed = 1,  // a file error, whose message has been written
+};
+
+// The number the process ends with.
+constexpr int exit_status(TolvikExit code) { return static_cast<int>(code); }
+
 struct BuildRun {
   IndexSet mode = IndexSet::kHardDisk;
   TolvikSettings settings;

@@ -1,7 +1,6 @@
 // tolvik -L: the list of all files and the list of new files, for callers.
 #pragma once
 
-#include "tolvik/build.h"
 #include "tolvik/build_run.h"
 
 // Writes the lists that ALLFILESLIST and NEWFILESLIST of tolvik.cfg name,
