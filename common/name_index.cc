@@ -23,8 +23,6 @@ constexpr std::size_t kLaterChunkEntries = 16 * kNameBlockEntries;
 // The first version with a spelling table.
 constexpr uint16_t kSpellingsVersion = 3;
 
-uint64_t load_big(const char* bytes) { return load_name_word(bytes); }
-
 void store_big(uint64_t word, char* out) {
   for (std::size_t i = 0; i < kWordBytes; ++i) {
     out[i] = static_cast<char>((word >> (8 * (kWordBytes - 1 - i))) & 0xFF);
@@ -138,8 +136,8 @@ void encode_name_entry(const NameEntry& entry, char* out) {
 
 NameEntry decode_name_key(const char* key) {
   NameEntry entry;
-  entry.high = load_big(key);
-  entry.low = load_big(key + kWordBytes);
+  entry.high = load_name_word(key);
+  entry.low = load_name_word(key + kWordBytes);
   return entry;
 }
 
@@ -265,7 +263,7 @@ bool NameIndexReader::read_tables() {
   block_count_ = blocks;
   for (std::size_t b = 0; b < blocks; ++b) {
     const char* key = bytes + b * kNameKeySize;
-    BlockKey words{load_big(key), load_big(key + kWordBytes)};
+    BlockKey words{load_name_word(key), load_name_word(key + kWordBytes)};
     block_keys_[b] = words;
     if (b > 0 && key_before(block_entry(b), block_entry(b - 1))) return false;
   }
@@ -293,7 +291,7 @@ bool NameIndexReader::read_top_tables() {
   top_keys_.resize(tops);
   for (std::size_t g = 0; g < tops; ++g) {
     const char* key = bytes.data() + separated_bytes + g * kNameKeySize;
-    top_keys_[g] = BlockKey{load_big(key), load_big(key + kWordBytes)};
+    top_keys_[g] = BlockKey{load_name_word(key), load_name_word(key + kWordBytes)};
     if (g > 0 && key_before(NameEntry{top_keys_[g].high, top_keys_[g].low, 0},
                             NameEntry{top_keys_[g - 1].high, top_keys_[g - 1].low, 0})) {
       return false;
@@ -322,7 +320,7 @@ bool NameIndexReader::load_groups(std::size_t first, std::size_t last) {
   }
   for (std::size_t b = from; b < to; ++b) {
     const char* key = reinterpret_cast<const char*>(block_keys_.get() + b);
-    BlockKey words{load_big(key), load_big(key + kWordBytes)};
+    BlockKey words{load_name_word(key), load_name_word(key + kWordBytes)};
     block_keys_[b] = words;
     const std::size_t group = b / kNameTopBlocks;
     bool fits = b % kNameTopBlocks != 0 ||
@@ -402,11 +400,16 @@ bool NameIndexReader::lookup_cached(std::string_view text, bool prefix) {
   return file_.cached_at(block_offset(block));
 }
 
+NameIndexReader::BlockPart NameIndexReader::whole_block(std::size_t block) const {
+  const std::size_t at = block * kNameBlockEntries;
+  return BlockPart{0, std::min<std::size_t>(kNameBlockEntries, header_.entries - at),
+                   BlockPart::kWhole};
+}
+
 NameIndexReader::BlockPart NameIndexReader::first_part(std::size_t block,
                                                        const NameEntry& target) {
-  const std::size_t at = block * kNameBlockEntries;
-  const std::size_t count = std::min<std::size_t>(kNameBlockEntries, header_.entries - at);
-  const BlockPart whole{0, count, BlockPart::kWhole};
+  const BlockPart whole = whole_block(block);
+  const std::size_t count = whole.count;
   const int64_t begin = block_offset(block);
   const int64_t end = begin + static_cast<int64_t>(count * kNameEntrySize);
   const int64_t page = static_cast<int64_t>(kReadPageBytes);
@@ -505,9 +508,7 @@ NameIndexReader::Found NameIndexReader::find(std::string_view text, bool prefix,
       if (!block_key(block, key) || key_before(edge, key)) return Found::kDamaged;
       const int side = order.compare(edge, target);
       if (part.kind == BlockPart::kLeading ? side <= 0 : side >= 0) {
-        part = BlockPart{0, std::min<std::size_t>(kNameBlockEntries,
-                                                  header_.entries - block * kNameBlockEntries),
-                         BlockPart::kWhole};
+        part = whole_block(block);
         at = block * kNameBlockEntries;
         continue;
       }

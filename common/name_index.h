@@ -188,6 +188,7 @@ class NameIndexReader {
     enum Kind { kWhole, kLeading, kTrailing } kind = kWhole;
   };
   BlockPart first_part(std::size_t block, const NameEntry& target);
+  BlockPart whole_block(std::size_t block) const;
   // Whether the block key of a block is read.
   bool key_known(std::size_t block) const;
   // How many entries the guess of first_part must stay clear of the page

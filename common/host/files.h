@@ -13,13 +13,13 @@ enum class OpenMode {
   kAppend,           // create if missing, every write goes to the end
 };
 
-// Who a file is and how it stands: an equal identity means the same file,
-// not written since (a file replaced by a rename has another inode; one
-// written in place has another size or modification time).
 // The unit in which the systems the programs run on read a file into the
 // page cache: a read of scattered places costs a page for each.
 inline constexpr std::size_t kReadPageBytes = 4096;
 
+// Who a file is and how it stands: an equal identity means the same file,
+// not written since (a file replaced by a rename has another inode; one
+// written in place has another size or modification time).
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
