@@ -27,16 +27,12 @@ const std::vector<std::string> kLater = {"NO_FAKE_STAT=1", "faketime", "-f", "+1
 const char* const kAreaDirs[] = {"Files/Area1", "Files/area2", "Files/Two", "Files/two",
                                  "Files/EXACT"};
 
-struct Outcome {
-  int exit_code = -1;
-  Lines listed;
-  std::string body;
-  Lines log;
-  std::size_t listings = 0;  // directory reads below the base, traced
-};
-
 class AreaSpellingE2E : public served::ServedCall {
  protected:
+  struct Outcome : ServedCall::Outcome {
+    std::size_t listings = 0;  // directory reads below the base, traced
+  };
+
   void SetUp() override {
     ServedCall::SetUp();
     base_ = fs::canonical(s_.dir()).string() + "/base";
@@ -108,9 +104,7 @@ class AreaSpellingE2E : public served::ServedCall {
     } else {
       outcome.exit_code = s_.varnek(args).exit_code;
     }
-    outcome.listed = listed();
-    outcome.body = body();
-    outcome.log = log_tail();
+    static_cast<ServedCall::Outcome&>(outcome) = outcome_of(outcome.exit_code);
     return outcome;
   }
 
@@ -120,10 +114,7 @@ class AreaSpellingE2E : public served::ServedCall {
     plain = served(requests, false);
     Outcome keyed = served(requests, true);
     EXPECT_EQ(keyed.exit_code, 0);
-    EXPECT_EQ(keyed.exit_code, plain.exit_code);
-    EXPECT_EQ(keyed.listed, plain.listed);
-    EXPECT_EQ(keyed.body, plain.body);
-    EXPECT_EQ(keyed.log, plain.log);
+    expect_same_outcome(keyed, plain);
     return keyed;
   }
 

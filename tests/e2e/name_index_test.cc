@@ -57,15 +57,6 @@ bool evicted(const std::vector<std::string>& paths) {
   return true;
 }
 
-// The same call made with the name index and without it: everything the
-// caller and the sysop see.
-struct Outcome {
-  int exit_code = -1;
-  Lines listed;
-  std::string body;
-  Lines log;
-};
-
 class NameIndexE2E : public served::ServedCall {
  protected:
   void SetUp() override {
@@ -116,12 +107,7 @@ class NameIndexE2E : public served::ServedCall {
     config_.insert(config_.end(), extra.begin(), extra.end());
     std::error_code ignored;
     fs::remove(s_.path("VARNEK.LOG"), ignored);
-    Outcome outcome;
-    outcome.exit_code = call(requests).exit_code;
-    outcome.listed = listed();
-    outcome.body = body();
-    outcome.log = log_tail();
-    return outcome;
+    return outcome_of(call(requests).exit_code);
   }
 
   // The call with the name index keys must equal the call without them.
@@ -133,10 +119,7 @@ class NameIndexE2E : public served::ServedCall {
     keyed_extra.push_back("CDNAMEINDEX CD.NAM");
     Outcome keyed = served(requests, keyed_extra);
     EXPECT_EQ(keyed.exit_code, 0);
-    EXPECT_EQ(keyed.exit_code, plain.exit_code);
-    EXPECT_EQ(keyed.listed, plain.listed);
-    EXPECT_EQ(keyed.body, plain.body);
-    EXPECT_EQ(keyed.log, plain.log);
+    expect_same_outcome(keyed, plain);
     return keyed;
   }
 
@@ -289,10 +272,7 @@ TEST_F(NameIndexE2E, ColdCallsGiveWhatWarmCallsGive) {
     GTEST_SKIP() << "this file system keeps the set's pages in memory";
   }
   Outcome cold = served(requests, keys);
-  EXPECT_EQ(cold.exit_code, warm.exit_code);
-  EXPECT_EQ(cold.listed, warm.listed);
-  EXPECT_EQ(cold.body, warm.body);
-  EXPECT_EQ(cold.log, warm.log);
+  expect_same_outcome(cold, warm);
 }
 
 TEST_F(NameIndexE2E, TheNameIndexStandsForTheRecordsAfterTheFirstBlock) {

@@ -187,6 +187,23 @@ class ServedCall : public ::testing::Test {
     return tail;
   }
 
+  // What a call gave the caller and the sysop: its exit code, the response
+  // list, the reply's text and the log lines from the first request on.
+  struct Outcome {
+    int exit_code = -1;
+    std::vector<std::string> listed;
+    std::string body;
+    std::vector<std::string> log;
+  };
+  Outcome outcome_of(int exit_code) const { return {exit_code, listed(), body(), log_tail()}; }
+  // Two calls that must be alike in all of it.
+  static void expect_same_outcome(const Outcome& got, const Outcome& wanted) {
+    EXPECT_EQ(got.exit_code, wanted.exit_code);
+    EXPECT_EQ(got.listed, wanted.listed);
+    EXPECT_EQ(got.body, wanted.body);
+    EXPECT_EQ(got.log, wanted.log);
+  }
+
   Scratch s_;
   std::vector<std::string> config_;
   std::string baud_ = "28800";
